@@ -1,0 +1,151 @@
+#include "CodePage.h"
+
+#include <array>
+#include <cstdint>
+
+namespace quiba::platform {
+namespace {
+
+// Unicode code points of CP437 bytes 0x80..0xFF. Bytes below 0x80 are ASCII.
+constexpr std::array<char32_t, 128> kCp437High = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+void AppendUtf8(std::string& out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Decodes one UTF-8 sequence at text[pos]; returns false on malformed input
+// (overlong forms, surrogates and values above U+10FFFF included).
+bool DecodeUtf8(std::string_view text, size_t& pos, char32_t& cp)
+{
+    const auto lead = static_cast<uint8_t>(text[pos]);
+    int extra = 0;
+    char32_t min = 0;
+    if (lead < 0x80) {
+        cp = lead;
+        ++pos;
+        return true;
+    } else if ((lead & 0xE0) == 0xC0) {
+        extra = 1; cp = lead & 0x1F; min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2; cp = lead & 0x0F; min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3; cp = lead & 0x07; min = 0x10000;
+    } else {
+        return false;
+    }
+    if (pos + static_cast<size_t>(extra) >= text.size())
+        return false;
+    for (int i = 1; i <= extra; ++i) {
+        const auto b = static_cast<uint8_t>(text[pos + static_cast<size_t>(i)]);
+        if ((b & 0xC0) != 0x80)
+            return false;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return false;
+    pos += static_cast<size_t>(extra) + 1;
+    return true;
+}
+
+int Cp437Byte(char32_t cp)
+{
+    if (cp < 0x80)
+        return static_cast<int>(cp);
+    for (size_t i = 0; i < kCp437High.size(); ++i)
+        if (kCp437High[i] == cp)
+            return static_cast<int>(0x80 + i);
+    return -1;
+}
+
+}  // namespace
+
+std::string Cp437ToUtf8(std::string_view cp437)
+{
+    std::string out;
+    out.reserve(cp437.size());
+    for (char c : cp437) {
+        const auto b = static_cast<uint8_t>(c);
+        AppendUtf8(out, b < 0x80 ? b : kCp437High[b - 0x80]);
+    }
+    return out;
+}
+
+bool TryUtf8ToCp437(std::string_view utf8, std::string& cp437)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t pos = 0; pos < utf8.size();) {
+        char32_t cp = 0;
+        if (!DecodeUtf8(utf8, pos, cp))
+            return false;
+        const int b = Cp437Byte(cp);
+        if (b < 0)
+            return false;
+        out += static_cast<char>(b);
+    }
+    cp437 = std::move(out);
+    return true;
+}
+
+std::string OemRoundTrip(std::string_view utf8, char replacement)
+{
+    std::string out;
+    for (size_t pos = 0; pos < utf8.size();) {
+        const size_t start = pos;
+        char32_t cp = 0;
+        if (!DecodeUtf8(utf8, pos, cp)) {
+            out += replacement;
+            pos = start + 1;
+            continue;
+        }
+        if (Cp437Byte(cp) < 0)
+            out += replacement;
+        else
+            out.append(utf8.substr(start, pos - start));
+    }
+    return out;
+}
+
+bool IsAscii(std::string_view text)
+{
+    for (char c : text)
+        if (static_cast<uint8_t>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    for (size_t pos = 0; pos < text.size();) {
+        char32_t cp = 0;
+        if (!DecodeUtf8(text, pos, cp))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace quiba::platform
