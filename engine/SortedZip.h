@@ -1,0 +1,40 @@
+#pragma once
+// TSortedZip: the engine's entry list, kept in one of eight orders.
+
+#include "SortedObjectList.h"
+#include "ZipHeaderInfo.h"
+
+namespace quiba {
+
+enum TZipSortMode : uint8_t {
+    ByName,
+    ByFileName,
+    ByDirectoryName,
+    ByDate,
+    ByCompressedSize,
+    ByUnCompressedSize,
+    ByRate,
+    ByNone,
+};
+
+// Case-insensitive comparison folding a-z to A-Z, byte order otherwise.
+int CompareNamesNoCase(std::string_view a, std::string_view b);
+// Compressed size as a percentage of the uncompressed size: nearest integer (ties to
+// even), at most 100, 0 when the uncompressed size is 0.
+int CompressionPercent(uint32_t compressedSize, uint32_t uncompressedSize);
+
+class TSortedZip : public TSortedObjectList<TZipHeaderInfo> {
+public:
+    explicit TSortedZip(TDuplicates duplicates, bool ownsItems = true)
+        : TSortedObjectList<TZipHeaderInfo>(duplicates, ownsItems)
+    {
+    }
+
+    // Negative when item goes before key. The date and size orders never report
+    // equality, so a new key goes after every item it ties with (insertion order).
+    int Compare(const TZipHeaderInfo* item, const TZipHeaderInfo* key) const override;
+
+    TZipSortMode SortType = ByNone;
+};
+
+}  // namespace quiba
