@@ -67,7 +67,7 @@ struct CommandResult {
 };
 
 // Runs a shell command line; the caller quotes its arguments (see Quote).
-inline CommandResult Run(const std::string& command)
+inline CommandResult RunCommand(const std::string& command)
 {
     CommandResult result;
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");
@@ -96,7 +96,7 @@ inline std::string Quote(const std::string& text)
 
 inline bool HasTool(const std::string& name)
 {
-    return Run("command -v " + Quote(name) + " >/dev/null").exitCode == 0;
+    return RunCommand("command -v " + Quote(name) + " >/dev/null").exitCode == 0;
 }
 
 inline std::string SharedFixtures()
