@@ -1,0 +1,62 @@
+#pragma once
+// TFileStream: a file opened by name and reached through its POSIX file descriptor.
+//
+// Open modes follow the engine's needs:
+//   fmOpenRead | fmShareDenyWrite  an archive opened for reading. POSIX has no share
+//                                  modes: "others denied writing" is advisory only (a
+//                                  shared flock is taken, which keeps out only writers
+//                                  that ask for an exclusive flock themselves).
+//   fmOpenRead                     the next disk of a multi-disk set.
+//   fmOpenWrite / fmOpenReadWrite  an existing file opened for (reading and) writing.
+//   fmCreate                       a new or truncated file, opened for reading and
+//                                  writing.
+// A file that cannot be opened raises EFOpenError naming the file and the reason.
+// Paths are engine paths (see NativePath.h).
+
+#include <cstdint>
+#include <string>
+
+#include "Stream.h"
+
+namespace quiba::platform {
+
+enum TFileMode : uint32_t {
+    fmOpenRead = 0x0000,
+    fmOpenWrite = 0x0001,
+    fmOpenReadWrite = 0x0002,
+    fmShareDenyWrite = 0x0020,
+    fmCreate = 0xFF00,
+};
+
+// True when the mode lets the file be written.
+bool ModeWrites(uint32_t mode);
+
+class TFileStream : public TStream {
+public:
+    TFileStream(const std::string& fileName, uint32_t mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    // A read error of the device raises EReadError; the end of the file gives a short count.
+    int64_t Read(void* buffer, int64_t count) override;
+    // A full device gives a short count; other errors raise EWriteError.
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, int origin) override;
+    int64_t Size() override;
+    void SetSize(int64_t newSize) override;
+    int Handle() const override { return fd_; }
+
+    const std::string& FileName() const { return fileName_; }
+    uint32_t Mode() const { return mode_; }
+
+private:
+    std::string fileName_;
+    uint32_t mode_;
+    int fd_ = -1;
+};
+
+// Asks the operating system to write the file's buffers to the device. False on failure.
+bool FlushFileToDisk(int handle);
+
+}  // namespace quiba::platform

@@ -1,0 +1,10 @@
+#include "ShortName.h"
+
+namespace quiba::platform {
+
+std::string ShortPathName(const std::string& path)
+{
+    return path;
+}
+
+}  // namespace quiba::platform
