@@ -148,7 +148,10 @@ int64_t TS_BufferStream::Seek(int64_t offset, int origin)
 
 int64_t TS_BufferStream::Size()
 {
-    return std::max(stream_->Size(), LogicalPosition());
+    const int64_t wrapped = stream_->Size();
+    if (state_ != bsWriting)
+        return wrapped;
+    return std::max(wrapped, stream_->Seek(0, soCurrent) + cur_);
 }
 
 void TS_BufferStream::SetSize(int64_t newSize)

@@ -43,7 +43,7 @@ public:
     // both land 22 bytes before the end. Raises Exception for another origin and when
     // pending bytes cannot be written before moving.
     int64_t Seek(int64_t offset, int origin) override;
-    // The larger of the wrapped stream's size and the logical position.
+    // The wrapped stream's size, extended by pending bytes written past its end.
     int64_t Size() override;
     void SetSize(int64_t newSize) override;
     int Handle() const override { return stream_->Handle(); }
