@@ -336,15 +336,15 @@ std::string OrderUnder(TZipSortMode mode, const std::vector<Row>& rows, TDuplica
     TSortedZip list(dup);
     list.SortType = mode;
     for (const auto& r : rows) {
-        auto* e = new TZipHeaderInfo;
+        auto e = std::make_unique<TZipHeaderInfo>();
         e->SetStoredName(r.name);
         e->DosDateTime = r.date;
         e->CompressedSize = r.packed;
         e->UncompressedSize = r.unpacked;
         e->DiskStart = r.disk;
         e->LocalHeaderOffset = r.offset;
-        if (list.Add(e) < 0)
-            delete e;
+        if (list.Add(e.get()) >= 0)
+            e.release();  // the list owns it now
     }
     std::string order;
     for (auto* e : list)
