@@ -170,10 +170,15 @@ TEST_F(DirSearchTest, SymbolicLinkLoopIsNotFollowed)
     EXPECT_EQ(sizes[static_cast<size_t>(link)], 9u);
 }
 
-TEST_F(DirSearchTest, UnlistableAndMissingFoldersYieldNothing)
+TEST_F(DirSearchTest, MissingFolderYieldsNothing)
 {
     EXPECT_TRUE(Walk(Engine("missing"), true, "*").empty());
+    MakeFile("plain.txt");
+    EXPECT_TRUE(Walk(Engine("plain.txt"), true, "*").empty());
+}
 
+TEST_F(DirSearchTest, UnlistableFolderYieldsNoEntries)
+{
     MakeFile("locked/inside/secret.txt");
     MakeFile("locked/open.txt");
     fs::permissions(root_ / "locked/inside", fs::perms::none);
