@@ -61,6 +61,14 @@ bool MoveOrCopyFile(const std::string& source, const std::string& target, const 
     std::error_code ec;
     if (fs::equivalent(from, to, ec) && !ec)
         return true;
+    const auto fail = [&] {
+        if (report)
+            report("Error", "Could not copy from " + source + " -> " + target);
+        return false;
+    };
+    // A folder in the target's place is never moved aside or replaced.
+    if (fs::is_directory(fs::symlink_status(to, ec)))
+        return fail();
     // A rename between file systems fails (and puts the old target back), which is how
     // "different drives" is found out. POSIX shows no critical-error boxes, so there is
     // nothing to suppress meanwhile.
@@ -68,9 +76,7 @@ bool MoveOrCopyFile(const std::string& source, const std::string& target, const 
         return true;
     if (fs::is_regular_file(from, ec) && CopyOver(from, to))
         return true;
-    if (report)
-        report("Error", "Could not copy from " + source + " -> " + target);
-    return false;
+    return fail();
 }
 
 }  // namespace quiba
