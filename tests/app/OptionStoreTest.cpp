@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "FileStyles.h"
+#include "QtPrinters.h"
 #include "FormPlacement.h"
 #include "Options.h"
 #include "SettingsLocation.h"
