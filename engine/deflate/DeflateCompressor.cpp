@@ -1,0 +1,351 @@
+#include "deflate/DeflateCompressor.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Exception.h"
+#include "Format.h"
+#include "ZipHeaderInfo.h"
+
+namespace quiba {
+
+using namespace deflate;
+
+namespace {
+
+// The match search compares up to kMaxMatch bytes from any position below the end of
+// the window, so near the end of the input it reads past the window's 65536 bytes. The
+// window carries a tail of zeros for those reads: it is never written, so what such a
+// comparison sees is fixed and the output stays a function of the input alone.
+constexpr unsigned kWindowTail = 512;
+
+uint16_t Load16(const uint8_t* p)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+
+uint64_t Load64(const uint8_t* p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// Number of equal leading bytes of a and b, at most limit (a multiple of 8).
+unsigned CommonPrefix(const uint8_t* a, const uint8_t* b, unsigned limit)
+{
+    for (unsigned n = 0; n < limit; n += 8) {
+        const uint64_t x = Load64(a + n) ^ Load64(b + n);
+        if (x != 0)
+            return n + (static_cast<unsigned>(__builtin_ctzll(x)) >> 3);
+    }
+    return limit;
+}
+
+// Runs on every way out of a file, so that no plain data stays in the window.
+struct TWindowClearer {
+    TDeflateCompressor* owner;
+    void (*clear)(TDeflateCompressor*);
+    ~TWindowClearer() { clear(owner); }
+};
+
+}  // namespace
+
+TDeflateCompressor::TDeflateCompressor()
+    : window_(new uint8_t[kWindowBytes + kWindowTail]()),
+      prev_(new uint16_t[kWSize]()),
+      head_(new uint16_t[kHashSize]())
+{
+}
+
+TDeflateCompressor::~TDeflateCompressor() = default;
+
+TDeflateResult TDeflateCompressor::Compress(int packLevel, uint16_t internalAttributes,
+                                            const TDeflateReadRoutine& input,
+                                            const TDeflateWriteRoutine& output)
+{
+    if (packLevel < 1 || packLevel > 9)
+        throw Exception(Format("Invalid compression level %d", packLevel));
+
+    TDeflateResult result;
+    if (packLevel <= 2)
+        result.FlagBits = kDeflateFlagFast;
+    else if (packLevel >= 8)
+        result.FlagBits = kDeflateFlagMaximum;
+
+    input_ = &input;
+    windowHigh_ = 0;
+    const TWindowClearer clearer{this, [](TDeflateCompressor* c) { c->ClearWindow(); }};
+    trees_.StartFile(packLevel, internalAttributes, output);
+    StartFile(packLevel);
+    if (packLevel <= 3)
+        DeflateFast();
+    else
+        DeflateLazy();
+
+    result.CompressedSize = compressedSize_;
+    result.CompressionMethod = trees_.StoredFile() ? 0 : 8;
+    result.InternalAttributes = trees_.FileType();
+    return result;
+}
+
+uint32_t TDeflateCompressor::CompressEntry(TZipHeaderInfo& entry, int packLevel,
+                                           const TDeflateReadRoutine& input,
+                                           const TDeflateWriteRoutine& output)
+{
+    const TDeflateResult r = Compress(packLevel, entry.InternalAttributes, input, output);
+    entry.Flags |= r.FlagBits;
+    entry.InternalAttributes = r.InternalAttributes;
+    entry.CompressionMethod = r.CompressionMethod;
+    entry.CompressedSize = r.CompressedSize;
+    return r.CompressedSize;
+}
+
+void TDeflateCompressor::ClearWindow()
+{
+    std::memset(window_.get(), 0, windowHigh_);
+    windowHigh_ = 0;
+    input_ = nullptr;
+}
+
+void TDeflateCompressor::StartFile(int level)
+{
+    const TDeflateLevelConfig& cfg = kLevelConfig[static_cast<size_t>(level)];
+    level_ = level;
+    goodMatch_ = cfg.GoodLength;
+    maxLazy_ = cfg.MaxLazy;
+    niceMatch_ = cfg.NiceLength;
+    maxChain_ = cfg.MaxChain;
+    compressedSize_ = 0;
+
+    std::memset(head_.get(), 0, kHashSize * sizeof(uint16_t));
+    strstart_ = 0;
+    matchStart_ = 0;
+    blockStart_ = 0;
+    insH_ = 0;
+    prevLength_ = kMinMatch - 1;
+
+    const uint32_t n = (*input_)(window_.get(), kWSize);
+    if (n == 0 || n == kDeflateEndOfInput) {
+        eofile_ = true;
+        lookahead_ = 0;
+        return;
+    }
+    if (n > kWSize)
+        throw Exception("Input routine delivered more than asked");
+    eofile_ = false;
+    lookahead_ = n;
+    windowHigh_ = n;
+    while (lookahead_ < kMinLookahead && !eofile_)
+        FillWindow();
+    for (unsigned j = 0; j < kMinMatch - 1; j++)
+        insH_ = ((insH_ << kHashShift) ^ window_[j]) & kHashMask;
+}
+
+// Moves the upper window unit down and rebases every position by 32768; chain entries
+// that fall out of reach become 0 (the empty chain).
+void TDeflateCompressor::SlideWindow()
+{
+    std::memcpy(window_.get(), window_.get() + kWSize, kWSize);
+    matchStart_ -= kWSize;
+    strstart_ -= kWSize;
+    blockStart_ -= static_cast<int32_t>(kWSize);
+    uint16_t* h = head_.get();
+    for (unsigned n = 0; n < kHashSize; n++)
+        h[n] = static_cast<uint16_t>(h[n] >= kWSize ? h[n] - kWSize : 0);
+    uint16_t* p = prev_.get();
+    for (unsigned n = 0; n < kWSize; n++)
+        p[n] = static_cast<uint16_t>(p[n] >= kWSize ? p[n] - kWSize : 0);
+}
+
+// Reads more input when the lookahead is short. The free space is reckoned in 16 bits
+// (so a request never exceeds 65534 bytes); the window slides once the position is
+// past the upper unit's reach.
+void TDeflateCompressor::FillWindow()
+{
+    do {
+        unsigned more = (kWindowBytes - lookahead_ - strstart_) & 0xFFFF;
+        if (more == 0xFFFF) {
+            more = 0xFFFE;
+        } else if (strstart_ >= kWSize + kMaxDist) {
+            SlideWindow();
+            more += kWSize;
+        }
+        if (eofile_)
+            return;
+        const uint32_t n = (*input_)(window_.get() + strstart_ + lookahead_, more);
+        if (n == 0 || n == kDeflateEndOfInput) {
+            eofile_ = true;
+        } else {
+            if (n > more)
+                throw Exception("Input routine delivered more than asked");
+            lookahead_ += n;
+            windowHigh_ = std::max(windowHigh_, strstart_ + lookahead_);
+        }
+    } while (lookahead_ < kMinLookahead && !eofile_);
+}
+
+// Walks the hash chain from curMatch for the longest match at the current position,
+// starting from the previous match length as the best so far.
+//
+// On entry: curMatch < strstart_, curMatch > 0. The comparison may run up to
+// kMaxMatch bytes past the current position, beyond the input's end (the caller caps
+// the result at the lookahead). A candidate is rejected on the two bytes at the end of
+// the best match and on its first two bytes before any longer comparison; the third
+// byte always agrees for a candidate of the same hash chain. The longer comparison
+// goes eight bytes at a time.
+unsigned TDeflateCompressor::LongestMatch(unsigned curMatch)
+{
+    unsigned chainLength = maxChain_;
+    const uint8_t* const window = window_.get();
+    const uint8_t* const scan = window + strstart_;
+    const uint16_t* const prev = prev_.get();
+    unsigned bestLen = prevLength_;
+    const unsigned limit = strstart_ > kMaxDist ? strstart_ - kMaxDist : 0;
+    const unsigned nice = niceMatch_;
+
+    if (prevLength_ >= goodMatch_)
+        chainLength >>= 2;
+
+    const uint16_t scanStart = Load16(scan);
+    uint16_t scanEnd = Load16(scan + bestLen - 1);
+    do {
+        const uint8_t* const match = window + curMatch;
+        if (Load16(match + bestLen - 1) != scanEnd || Load16(match) != scanStart)
+            continue;
+        const unsigned len = 2 + CommonPrefix(scan + 2, match + 2, kMaxMatch - 2);
+        if (len > bestLen) {
+            matchStart_ = curMatch;
+            bestLen = len;
+            if (len >= nice)
+                break;
+            scanEnd = Load16(scan + bestLen - 1);
+        }
+    } while ((curMatch = prev[curMatch & kWMask]) > limit && --chainLength != 0);
+    return bestLen;
+}
+
+void TDeflateCompressor::FlushBlock(bool eof)
+{
+    const uint8_t* buf = blockStart_ >= 0 ? window_.get() + blockStart_ : nullptr;
+    const uint32_t size = trees_.FlushBlock(buf, Span(), eof);
+    if (eof)
+        compressedSize_ = size;
+}
+
+// Levels 1-3: no lazy evaluation. A match is taken at once; its positions are entered
+// in the hash only when it is no longer than the level's insertion limit.
+void TDeflateCompressor::DeflateFast()
+{
+    unsigned hashHead = 0;
+    unsigned matchLength = 0;
+    prevLength_ = kMinMatch - 1;
+
+    while (lookahead_ != 0) {
+        // Below three bytes of lookahead nothing is inserted and the previous head
+        // stays; any match found then is cut below three by the lookahead cap.
+        if (lookahead_ >= kMinMatch)
+            hashHead = InsertString(strstart_);
+
+        if (hashHead != 0 && strstart_ - hashHead <= kMaxDist) {
+            matchLength = LongestMatch(hashHead);
+            if (matchLength > lookahead_)
+                matchLength = lookahead_;
+        }
+        bool flush;
+        if (matchLength >= kMinMatch) {
+            flush = trees_.TallyMatch(strstart_ - matchStart_, matchLength - kMinMatch, Span());
+            lookahead_ -= matchLength;
+            if (matchLength <= maxLazy_) {
+                matchLength--;  // the string at strstart_ is already in the hash
+                do {
+                    strstart_++;
+                    hashHead = InsertString(strstart_);
+                } while (--matchLength != 0);
+                strstart_++;
+            } else {
+                strstart_ += matchLength;
+                matchLength = 0;
+                insH_ = window_[strstart_];
+                insH_ = ((insH_ << kHashShift) ^ window_[strstart_ + 1]) & kHashMask;
+            }
+        } else {
+            flush = trees_.TallyLiteral(window_[strstart_], Span());
+            lookahead_--;
+            strstart_++;
+        }
+        if (flush) {
+            FlushBlock(false);
+            blockStart_ = static_cast<int32_t>(strstart_);
+        }
+        while (lookahead_ < kMinLookahead && !eofile_)
+            FillWindow();
+    }
+    FlushBlock(true);
+}
+
+// Levels 4-9: lazy evaluation. A match found at P is held back one position; when the
+// match at P + 1 is longer, the byte at P goes out as a literal instead.
+void TDeflateCompressor::DeflateLazy()
+{
+    unsigned hashHead = 0;
+    unsigned prevMatch = 0;
+    bool matchAvailable = false;
+    unsigned matchLength = kMinMatch - 1;
+
+    while (lookahead_ != 0) {
+        if (lookahead_ >= kMinMatch)
+            hashHead = InsertString(strstart_);
+
+        prevLength_ = matchLength;
+        prevMatch = matchStart_;
+        matchLength = kMinMatch - 1;
+
+        if (hashHead != 0 && prevLength_ < maxLazy_ && strstart_ - hashHead <= kMaxDist) {
+            matchLength = LongestMatch(hashHead);
+            if (matchLength > lookahead_)
+                matchLength = lookahead_;
+            // A 3-byte match far away costs more than three literals.
+            if (matchLength == kMinMatch && strstart_ - matchStart_ > kTooFar)
+                matchLength--;
+        }
+
+        if (prevLength_ >= kMinMatch && matchLength <= prevLength_) {
+            const bool flush =
+                trees_.TallyMatch(strstart_ - 1 - prevMatch, prevLength_ - kMinMatch, Span());
+            lookahead_ -= prevLength_ - 1;
+            prevLength_ -= 2;
+            do {
+                strstart_++;
+                hashHead = InsertString(strstart_);
+            } while (--prevLength_ != 0);
+            matchAvailable = false;
+            matchLength = kMinMatch - 1;
+            strstart_++;
+            if (flush) {
+                FlushBlock(false);
+                blockStart_ = static_cast<int32_t>(strstart_);
+            }
+        } else if (matchAvailable) {
+            if (trees_.TallyLiteral(window_[strstart_ - 1], Span())) {
+                FlushBlock(false);
+                blockStart_ = static_cast<int32_t>(strstart_);
+            }
+            strstart_++;
+            lookahead_--;
+        } else {
+            matchAvailable = true;
+            strstart_++;
+            lookahead_--;
+        }
+        while (lookahead_ < kMinLookahead && !eofile_)
+            FillWindow();
+    }
+    if (matchAvailable)
+        trees_.TallyLiteral(window_[strstart_ - 1], Span());
+    FlushBlock(true);
+}
+
+}  // namespace quiba
