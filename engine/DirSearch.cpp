@@ -27,7 +27,7 @@ TDirSearch::TDirSearch(const std::string& startDir, bool recurse, const std::str
         start += '\\';
 
     baseDir_ = start;
-    const size_t wild = start.find_first_of("*?<>|");
+    const size_t wild = start.find_first_of(kWildcardChars);
     if (wild != std::string::npos) {
         const size_t cut = start.rfind('\\', wild);
         baseDir_ = cut == std::string::npos ? std::string() : start.substr(0, cut + 1);

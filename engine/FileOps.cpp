@@ -41,8 +41,12 @@ bool CopyOver(const fs::path& source, const fs::path& target)
     if (temp.empty())
         return false;
     fs::copy_file(source, temp, fs::copy_options::overwrite_existing, ec);
-    if (!ec)  // the temporary file was made private; give the copy the source's permissions
+    // The temporary file was made private: give the copy the source's permissions and,
+    // as a copy by the file manager would, its modification time.
+    if (!ec)
         fs::permissions(temp, fs::status(source, ec).permissions(), ec);
+    if (!ec)
+        fs::last_write_time(temp, fs::last_write_time(source, ec), ec);
     if (!ec)
         fs::rename(temp, target, ec);
     if (ec) {

@@ -59,7 +59,7 @@ void ToBackslashes(std::string& text)
 
 bool HasWildcards(std::string_view text)
 {
-    return text.find_first_of("*?<>|") != std::string_view::npos;
+    return text.find_first_of(kWildcardChars) != std::string_view::npos;
 }
 
 TDateTime FileAgeDateTime(const std::string& path)

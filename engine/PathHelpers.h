@@ -27,6 +27,9 @@ bool ForceDirectories(const std::string& path);
 void ToForwardSlashes(std::string& text);
 void ToBackslashes(std::string& text);
 
+// The characters that make a name a pattern.
+inline constexpr std::string_view kWildcardChars = "*?<>|";
+
 // True when the text holds one of * ? < > |
 bool HasWildcards(std::string_view text);
 

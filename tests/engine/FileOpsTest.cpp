@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -123,6 +124,8 @@ TEST_F(FileOpsTest, CopiesAcrossFileSystems)
     }
     std::ofstream(other / "src.bin", std::ios::binary) << std::string(100000, 'q');
     fs::permissions(other / "src.bin", fs::perms(0640));
+    const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(other / "src.bin", stamp);
     Write("target.bin", "old");
     const bool moved = MoveOrCopyFile(platform::FromNativePath((other / "src.bin").string()), Engine("target.bin"));
     const bool sourceStays = fs::exists(other / "src.bin");
@@ -131,5 +134,6 @@ TEST_F(FileOpsTest, CopiesAcrossFileSystems)
     EXPECT_EQ(Read("target.bin"), std::string(100000, 'q'));
     EXPECT_TRUE(sourceStays);
     EXPECT_EQ(fs::status(root_ / "target.bin").permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::last_write_time(root_ / "target.bin"), stamp);
     EXPECT_EQ(Names(), (std::vector<std::string>{"target.bin"})) << "no temporary file left behind";
 }
