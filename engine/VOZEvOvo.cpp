@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <unordered_set>
 
 #include "DirectoryScanner.h"
 #include "DiskParts.h"
@@ -163,11 +164,14 @@ void TVOZEvOvo::SetRootDir(const std::string& value)
 void TVOZEvOvo::ReadDirectory()
 {
     cancelRequested_ = false;
-    rebuilt_ = false;
     TCursorGuard cursor(UserInterface, TCursorKind::HourGlass);
     for (;;) {
         try {
             OpenArchive();
+            // A directory still current is not read again, but a sort order chosen
+            // since then applies now.
+            if (view_ && view_->SortType != SortMode)
+                BuildView(SortMode);
             break;
         } catch (const EIncompleteZip&) {
             cursor.Restore();
@@ -456,6 +460,8 @@ void TVOZEvOvo::FreeLists()
     master_.reset();
     selectedCount_ = 0;
     directoryRead_ = false;
+    // The flag describes the directory in memory, so it goes with it.
+    rebuilt_ = false;
 }
 
 void TVOZEvOvo::BuildView(TZipSortMode mode)
@@ -503,6 +509,8 @@ void TVOZEvOvo::ReadDirectoryFromStream()
 {
     readStamp_ = StampOfOpenFile();
     FreeLists();
+    // Scanning describes the read in progress: a new read starts from the directory.
+    scanning_ = false;
 
     // An archive whose end record is missing may be the first volume of a set with a
     // copy of the directory beside it.
@@ -589,6 +597,7 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
         TZipHeaderInfo* pendingEntry = nullptr;
         uint16_t pendingExtra = 0;
         std::unique_ptr<TZipHeaderInfo> dropped;
+        std::unordered_set<const TZipHeaderInfo*> completed;
         const uint32_t headerCount = scanning_ ? static_cast<uint32_t>(master_->Count()) : endCentral_.TotalEntries;
         // Writers of more than 65535 entries leave a count that wrapped or saturated;
         // headers that still follow inside the declared directory are read too.
@@ -626,8 +635,11 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
 
             TZipHeaderInfo* read = entry.get();
             if (scanning_) {
+                // Each scanned entry takes the central data of the first header that
+                // points at it; a later header claiming the same local header would
+                // put its name on another entry's data.
                 int index = 0;
-                if (master_->Find(entry.get(), index)) {
+                if (master_->Find(entry.get(), index) && completed.insert(master_->Get(index)).second) {
                     TZipHeaderInfo* scanned = master_->Get(index);
                     const uint32_t localOffset = scanned->LocalHeaderOffset;
                     scanned->Assign(*entry);
@@ -672,8 +684,8 @@ bool TVOZEvOvo::RebuildByScanning()
         return false;
     scanDone_ = true;
     scanning_ = true;
-    rebuilt_ = true;
     FreeLists();
+    rebuilt_ = true;
     master_ = std::make_unique<TSortedZip>(dupError, true);
     const bool found = ScanLocalHeaders(*stream_, ScanStartFor(zipName_), OEMConvert, *master_,
                                         [this] { ProcessMessagesAndCheckCancel(); });
