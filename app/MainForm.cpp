@@ -1,0 +1,464 @@
+#include "MainForm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <cmath>
+
+#include "FileStyles.h"
+#include "FormPlacement.h"
+#include "LogDisplay.h"
+#include "Options.h"
+#include "Prompts.h"
+#include "SizeFormat.h"
+
+namespace quiba::app {
+
+namespace {
+constexpr int kInitialWidth = 774;
+constexpr int kInitialHeight = 556;
+constexpr int kRecentDesignMaximum = 9;
+}  // namespace
+
+QString JoinCommandLine(const QStringList& parameters)
+{
+    QString joined;
+    for (const QString& p : parameters)
+        joined += p + QLatin1Char(' ');
+    return joined.trimmed();
+}
+
+TMainform::TMainform(TOptionsManager& options, TFileStyleList& styles, TPrompts& prompts, QWidget* parent)
+    : QMainWindow(parent), options_(options), styles_(styles), prompts_(prompts)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Quiba"));
+    resize(kInitialWidth, kInitialHeight);
+    createActions();
+    createCentralArea();
+    createDocks();
+    createMenus();
+    createToolBars();
+    createStatusBar();
+    connectCommands();
+    log_ = std::make_unique<TLogDisplay>(*logEditor_, &options_);
+    log_->OnShowPanel = [this] {
+        logDock_->show();
+        Actions.ShowLog->setChecked(true);
+    };
+    RestoreSettings();
+    DoMainMenuUpdate();
+    qApp->installEventFilter(this);
+}
+
+TMainform::~TMainform()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TMainform::createActions()
+{
+    Actions.Create(this);
+}
+
+void TMainform::createCentralArea()
+{
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setHandleWidth(3);
+    tree_ = new QTreeView(splitter_);
+    tree_->setObjectName(QStringLiteral("FolderTree"));
+    tree_->setHeaderHidden(true);
+    list_ = new QTreeView(splitter_);
+    list_->setObjectName(QStringLiteral("ArchiveList"));
+    list_->setRootIsDecorated(false);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setSortingEnabled(true);
+    list_->setUniformRowHeights(true);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    splitter_->setStretchFactor(1, 1);
+    setCentralWidget(splitter_);
+}
+
+void TMainform::createDocks()
+{
+    logDock_ = new QDockWidget(QStringLiteral("Log"), this);
+    logDock_->setObjectName(QStringLiteral("Log"));
+    logDock_->setAllowedAreas(Qt::BottomDockWidgetArea);
+    logDock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                          QDockWidget::DockWidgetFloatable);
+    logEditor_ = new QPlainTextEdit(logDock_);
+    logEditor_->setObjectName(QStringLiteral("LogEditor"));
+    logEditor_->setReadOnly(true);
+    logEditor_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont font(QStringLiteral("Courier New"), 10);
+    font.setStyleHint(QFont::Monospace);
+    logEditor_->setFont(font);
+    logEditor_->setContextMenuPolicy(Qt::CustomContextMenu);
+    logDock_->setWidget(logEditor_);
+    addDockWidget(Qt::BottomDockWidgetArea, logDock_);
+    setCorner(Qt::BottomLeftCorner, Qt::BottomDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::BottomDockWidgetArea);
+}
+
+void TMainform::createMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->addActions({Actions.New, Actions.Open, Actions.Close});
+    file->addSeparator();
+    file->addActions({Actions.SaveAs, Actions.CopyZip, Actions.MoveZip, Actions.DeleteZip, Actions.MailZip});
+    QMenu* exportMenu = file->addMenu(QStringLiteral("Export Listing"));
+    exportMenu->addActions({Actions.ExportAscii, Actions.ExportComma, Actions.ExportHtml, Actions.ExportXml});
+    file->addActions({Actions.ZipInformation, Actions.FixZip});
+    file->addSeparator();
+    recentMenu_ = file->addMenu(QStringLiteral("Recent Files"));
+    file->addSeparator();
+    file->addAction(Actions.Exit);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("Edit"));
+    edit->addActions({Actions.Cut, Actions.Copy, Actions.Paste});
+    edit->addSeparator();
+    edit->addActions({Actions.SelectAll, Actions.SelectNone, Actions.InvertSelection});
+
+    QMenu* actions = menuBar()->addMenu(QStringLiteral("&Actions"));
+    actions->addActions({Actions.AddFiles, Actions.RemoveFiles, Actions.ExtractFiles, Actions.Execute,
+                         Actions.ViewEdit});
+    actions->addSeparator();
+    actions->addActions({Actions.VirusScan, Actions.UUEncode, Actions.TestZip, Actions.MakeExe, Actions.ZipComment});
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    viewStyleMenu_ = tools->addMenu(QStringLiteral("View Style"));
+    viewStyleMenu_->addActions({Actions.LargeIcons, Actions.SmallIcons, Actions.ListStyle, Actions.Details});
+    viewStyleMenu_->addSeparator();
+    viewStyleMenu_->addAction(Actions.FolderTree);
+    tools->addActions({Actions.ViewToolbar, Actions.ShowLog});
+    tools->addSeparator();
+    tools->addAction(Actions.Options);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addActions({Actions.UsingQuiba, Actions.Tutorial, Actions.HomePage});
+    help->addSeparator();
+    help->addAction(Actions.About);
+
+    for (QMenu* menu : {file, edit, actions, tools, help})
+        connect(menu, &QMenu::aboutToShow, this, &TMainform::DoMainMenuUpdate);
+
+    listMenu_ = new QMenu(this);
+    listMenu_->addActions({Actions.Cut, Actions.Copy, Actions.Paste});
+    listMenu_->addSeparator();
+    listMenu_->addActions({Actions.AddFiles, Actions.RemoveFiles, Actions.ExtractFiles, Actions.Execute,
+                           Actions.ViewEdit});
+    listMenu_->addSeparator();
+    listMenu_->addActions({Actions.SelectAll, Actions.SelectNone, Actions.InvertSelection});
+    connect(listMenu_, &QMenu::aboutToShow, this, &TMainform::DoMainMenuUpdate);
+    connect(list_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { listMenu_->popup(list_->viewport()->mapToGlobal(at)); });
+
+    logMenu_ = new QMenu(this);
+    logMenu_->addActions({Actions.LogClear, Actions.LogCopy, Actions.LogSave, Actions.LogLegend});
+    connect(logEditor_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { logMenu_->popup(logEditor_->mapToGlobal(at)); });
+}
+
+void TMainform::createToolBars()
+{
+    toolbar_ = addToolBar(QStringLiteral("Main Toolbar"));
+    toolbar_->setObjectName(QStringLiteral("MainToolbar"));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto button = [this](const char* caption, const char* hint, QAction* command) {
+        QAction* a = toolbar_->addAction(QString::fromLatin1(caption));
+        a->setToolTip(QString::fromLatin1(hint));
+        a->setStatusTip(QString::fromLatin1(hint));
+        connect(a, &QAction::triggered, command, &QAction::trigger);
+        return a;
+    };
+    button("New", "New Zip File...", Actions.New);
+    QAction* open = button("Open", "Open Existing Zip File...", Actions.Open);
+    if (auto* openButton = qobject_cast<QToolButton*>(toolbar_->widgetForAction(open))) {
+        openButton->setMenu(recentMenu_);
+        openButton->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    toolbar_->addSeparator();
+    toolbarArchiveButtons_ << button("Extract", "Extract Files from Zip...", Actions.ExtractFiles)
+                           << button("Add", "Add Files to Zip...", Actions.AddFiles);
+    toolbar_->addSeparator();
+    toolbarArchiveButtons_ << button("View/Edit", "Edit/View File...", Actions.ViewEdit)
+                           << button("Execute", "Execute File Using its Windows Association", Actions.Execute);
+    toolbar_->addSeparator();
+    QAction* styles = toolbar_->addAction(QStringLiteral("View Style"));
+    styles->setMenu(viewStyleMenu_);
+    if (auto* b = qobject_cast<QToolButton*>(toolbar_->widgetForAction(styles)))
+        b->setPopupMode(QToolButton::InstantPopup);
+}
+
+void TMainform::createStatusBar()
+{
+    messagePane_ = new QLabel(this);
+    messagePane_->setObjectName(QStringLiteral("MessagePane"));
+    sizePane_ = new QLabel(QStringLiteral("Total Unzipped Size:"), this);
+    sizePane_->setObjectName(QStringLiteral("SizePane"));
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setRange(0, 100);
+    progressBar_->hide();
+    commentIndicator_ = new QToolButton(this);
+    commentIndicator_->setText(QStringLiteral("Comment"));
+    commentIndicator_->setToolTip(QStringLiteral("View zip comment"));
+    commentIndicator_->setAutoRaise(true);
+    commentIndicator_->hide();
+    connect(commentIndicator_, &QToolButton::clicked, Actions.ZipComment, &QAction::trigger);
+    statusBar()->addWidget(messagePane_);
+    statusBar()->addWidget(sizePane_);
+    statusBar()->addWidget(progressBar_);
+    statusBar()->addPermanentWidget(commentIndicator_);
+    statusBar()->setSizeGripEnabled(false);
+    // The message pane shows the current hint; keep QStatusBar from hiding panes.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& hint) {
+        if (!hint.isEmpty()) {
+            messagePane_->setText(hint);
+            statusBar()->clearMessage();
+        }
+    });
+}
+
+void TMainform::connectCommands()
+{
+    connect(Actions.Exit, &QAction::triggered, this, &QWidget::close);
+    connect(Actions.LargeIcons, &QAction::triggered, this, [this] { SetViewStyle(0); });
+    connect(Actions.SmallIcons, &QAction::triggered, this, [this] { SetViewStyle(1); });
+    connect(Actions.ListStyle, &QAction::triggered, this, [this] { SetViewStyle(2); });
+    connect(Actions.Details, &QAction::triggered, this, [this] { SetViewStyle(3); });
+    connect(viewStyleMenu_, &QMenu::aboutToShow, this, [this] { SetViewStyle(viewStyle_); });
+    connect(Actions.FolderTree, &QAction::toggled, tree_, &QWidget::setVisible);
+    connect(Actions.ViewToolbar, &QAction::triggered, this, [this](bool on) { toolbar_->setVisible(on); });
+    connect(Actions.ShowLog, &QAction::triggered, this, [this] {
+        logDock_->setVisible(!logDock_->isVisible());
+        Actions.ShowLog->setChecked(logDock_->isVisible());
+    });
+    connect(logDock_, &QDockWidget::visibilityChanged, this, [this](bool) {
+        if (!isMinimized())
+            Actions.ShowLog->setChecked(!logDock_->isHidden());
+    });
+    connect(Actions.LogClear, &QAction::triggered, this, [this] { log_->Clear(); });
+    connect(Actions.LogCopy, &QAction::triggered, this, [this] { log_->CopySelection(); });
+    connect(Actions.LogLegend, &QAction::triggered, this, [this] { log_->Legend(); });
+    connect(Actions.LogSave, &QAction::triggered, this, [this] {
+        FileDialogRequest request;
+        request.filter = QStringLiteral("LOG Files (*.log)|*.log|All Files (*.*)|*.*");
+        request.startFolder = SaveDialogFolder;
+        QString path;
+        if (prompts_.SaveFile(request, path) && !log_->SaveToFile(path))
+            log_->AddError(QStringLiteral("Could not write %1").arg(path));
+    });
+
+    // Commands whose work is not built yet say so instead of doing nothing.
+    const QList<QAction*> pending = {
+        Actions.New,         Actions.Open,       Actions.Close,        Actions.SaveAs,     Actions.CopyZip,
+        Actions.MoveZip,     Actions.DeleteZip,  Actions.MailZip,      Actions.ExportAscii, Actions.ExportComma,
+        Actions.ExportHtml,  Actions.ExportXml,  Actions.ZipInformation, Actions.FixZip,  Actions.Cut,
+        Actions.Copy,        Actions.Paste,      Actions.SelectAll,    Actions.SelectNone, Actions.InvertSelection,
+        Actions.AddFiles,    Actions.RemoveFiles, Actions.ExtractFiles, Actions.Execute,  Actions.ViewEdit,
+        Actions.VirusScan,   Actions.UUEncode,   Actions.TestZip,      Actions.MakeExe,    Actions.ZipComment,
+        Actions.Options,     Actions.UsingQuiba, Actions.Tutorial,     Actions.HomePage,   Actions.About,
+    };
+    for (QAction* action : pending) {
+        connect(action, &QAction::triggered, this, [this, action] {
+            if (action->property("implemented").toBool())
+                return;
+            NotAvailableYet(action->text().remove(QLatin1Char('&')));
+        });
+    }
+}
+
+void TMainform::NotAvailableYet(const QString& caption)
+{
+    prompts_.Message(QStringLiteral("Quiba"), QStringLiteral("\"%1\" is not available yet.").arg(caption),
+                     MessageIcon::Information, mbOk, mbOk);
+}
+
+QString TMainform::TempFolder() const
+{
+    QString folder = options_.GetOption(optTempDir).toString();
+    if (!folder.endsWith(QDir::separator()))
+        folder += QDir::separator();
+    return folder;
+}
+
+void TMainform::StartProgress(int total, const QString& status)
+{
+    messagePane_->setText(status);
+    messagePane_->repaint();
+    ProgressTotal = total;
+    progressBar_->setValue(0);
+    sizePane_->hide();
+    progressBar_->show();
+}
+
+void TMainform::SetProgress(int position)
+{
+    if (ProgressTotal > 0)
+        progressBar_->setValue(static_cast<int>(static_cast<int64_t>(position) * 100 / ProgressTotal));
+}
+
+void TMainform::EndProgress()
+{
+    progressBar_->hide();
+    sizePane_->show();
+    messagePane_->clear();
+    ProgressTotal = -1;
+}
+
+void TMainform::CalcTotSize(double totalBytes)
+{
+    sizePane_->setText(QStringLiteral("Total Unzipped Size: ") + FormatSize(totalBytes));
+}
+
+void TMainform::EnableArchiveButtons(bool enabled)
+{
+    for (QAction* button : toolbarArchiveButtons_)
+        button->setEnabled(enabled);
+    if (enabled && QFileInfo(ArchiveName).suffix().toUpper().contains(QStringLiteral("EXE"))) {
+        Actions.ZipComment->setEnabled(false);
+        Actions.MakeExe->setEnabled(false);
+    }
+}
+
+int TMainform::SelectedCount() const
+{
+    if (!list_->selectionModel())
+        return 0;
+    return static_cast<int>(list_->selectionModel()->selectedRows().size());
+}
+
+void TMainform::DoMainMenuUpdate()
+{
+    Actions.ViewToolbar->setChecked(!toolbar_->isHidden());
+    const int selected = ArchiveOpen ? SelectedCount() : 0;
+    for (QAction* a : Actions.NeedArchive())
+        a->setEnabled(ArchiveOpen);
+    for (QAction* a : Actions.NeedSelection())
+        a->setEnabled(ArchiveOpen && selected >= 1);
+    for (QAction* a : Actions.NeedOneRow())
+        a->setEnabled(ArchiveOpen && selected == 1);
+    Actions.MakeExe->setEnabled(ArchiveOpen && QFileInfo(ArchiveName).suffix().toUpper() != QStringLiteral("EXE"));
+}
+
+void TMainform::SetViewStyle(int style)
+{
+    viewStyle_ = std::clamp(style, 0, 3);
+    const QList<QAction*> items = {Actions.LargeIcons, Actions.SmallIcons, Actions.ListStyle, Actions.Details};
+    items[viewStyle_]->setChecked(true);
+}
+
+void TMainform::SetCommentIndicator(bool visible)
+{
+    commentIndicator_->setVisible(visible);
+}
+
+void TMainform::AddRecentFile(const QString& path)
+{
+    recentFiles_.removeAll(path);
+    recentFiles_.prepend(path);
+    while (recentFiles_.size() > recentMax_)
+        recentFiles_.removeLast();
+    RebuildRecentMenu();
+}
+
+void TMainform::RebuildRecentMenu()
+{
+    recentMenu_->clear();
+    int index = 0;
+    for (const QString& path : recentFiles_) {
+        QAction* a = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(++index).arg(path));
+        a->setObjectName(QStringLiteral("MRU%1").arg(index));
+        connect(a, &QAction::triggered, this, [this, path] { emit RecentFileChosen(path); });
+    }
+    recentMenu_->setEnabled(!recentFiles_.isEmpty());
+}
+
+void TMainform::RestoreSettings()
+{
+    const bool showTree = options_.GetOption(optShowTree).toBool();
+    tree_->setVisible(showTree);
+    Actions.FolderTree->setChecked(showTree);
+    const int treeWidth = options_.GetOption(optTreeWidth).toInt();
+    splitter_->setSizes({treeWidth, std::max(width() - treeWidth, 100)});
+    SetViewStyle(options_.GetOption(optViewStyle).toInt());
+    extendedStyles_ = options_.GetOption(optExtendedStyles).toInt();
+    OpenDialogFolder = options_.GetOption(optOpenDlgInitialDir).toString();
+    SaveDialogFolder = options_.GetOption(optSaveDlgInitialDir).toString();
+    resizeDocks({logDock_}, {options_.GetOption(optLogTBHeight).toInt()}, Qt::Vertical);
+    logDock_->setVisible(options_.GetOption(optShowOutput).toBool());
+    Actions.ShowLog->setChecked(logDock_->isVisible() || options_.GetOption(optShowOutput).toBool());
+    recentMax_ = std::clamp(options_.GetOption(optRecentFilesCount).toInt(), 0, kRecentDesignMaximum);
+    recentFiles_ = options_.GetOption(optRecentFiles).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    while (recentFiles_.size() > recentMax_)
+        recentFiles_.removeLast();
+    RebuildRecentMenu();
+    auto& settings = options_.Settings();
+    restoreState(settings.value(QStringLiteral("Toolbars/State")).toByteArray());
+    RestoreFormPlacement(*this, QStringLiteral("MainForm"), settings);
+    Actions.ViewToolbar->setChecked(!toolbar_->isHidden());
+}
+
+void TMainform::SaveSettings()
+{
+    options_.SetOption(optViewStyle, viewStyle_);
+    options_.SetOption(optExtendedStyles, extendedStyles_);
+    options_.SetOption(optLogTBHeight, logDock_->height());
+    options_.SetOption(optShowOutput, !logDock_->isHidden());
+    options_.SetOption(optTreeWidth, tree_->isHidden() ? options_.GetOption(optTreeWidth).toInt() : tree_->width());
+    options_.SetOption(optShowTree, !tree_->isHidden());
+    options_.SetOption(optRecentFiles, recentFiles_.join(QLatin1Char('\n')), true);
+    auto& settings = options_.Settings();
+    SaveFormPlacement(*this, QStringLiteral("MainForm"), settings);
+    options_.SetOption(optQuibaPath, QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+    settings.setValue(QStringLiteral("Toolbars/State"), saveState());
+}
+
+void TMainform::LayoutStatusPanes()
+{
+    const int bar = statusBar()->width();
+    const int message = static_cast<int>(std::lround(bar * 0.6));
+    const int size = static_cast<int>(std::lround(bar * 0.4));
+    messagePane_->setFixedWidth(message);
+    sizePane_->setFixedWidth(size);
+    progressBar_->setFixedWidth(size);
+}
+
+void TMainform::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    LayoutStatusPanes();
+}
+
+void TMainform::closeEvent(QCloseEvent* event)
+{
+    SaveSettings();
+    QMainWindow::closeEvent(event);
+}
+
+bool TMainform::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyRelease && Busy) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat())
+            CancelRequested = true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainform::ShowHelpTopic(const QString&) {}
+
+}  // namespace quiba::app

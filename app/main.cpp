@@ -1,0 +1,33 @@
+// The Quiba archive manager: builds the option store, shows the main window, and
+// saves everything again at the end.
+#include <QApplication>
+
+#include "FileStyles.h"
+#include "MainForm.h"
+#include "Options.h"
+#include "QtPrompts.h"
+#include "SettingsLocation.h"
+
+int main(int argc, char** argv)
+{
+    using namespace quiba::app;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quiba"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quiba"));
+
+    auto options = CreateOptionStore(OpenUserSettings());
+    TFileStyleList styles;
+    styles.LoadStyles(options->Settings());
+
+    QtPrompts prompts;
+    int result = 0;
+    {
+        TMainform window(*options, styles, prompts);
+        prompts.SetParent(&window);
+        window.show();
+        result = app.exec();
+    }
+    styles.SaveStyles(options->Settings());
+    options->SaveAll();
+    return result;
+}

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+
+#include "FileStyles.h"
+#include "LogDisplay.h"
+#include "MainForm.h"
+#include "Options.h"
+#include "QtPrinters.h"
+#include "ScriptedPrompts.h"
+#include "SettingsLocation.h"
+
+using namespace quiba::app;
+using quiba::app::test::ScriptedPrompts;
+
+namespace {
+
+class MainFormTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TMainform> Start()
+    {
+        options_ = CreateOptionStore(OpenSettingsFile(dir_.filePath("Quiba.conf")));
+        styles_.LoadStyles(options_->Settings());
+        return std::make_unique<TMainform>(*options_, styles_, prompts_);
+    }
+
+    // Ends a window the way the program does: close, then save every option.
+    void Finish(std::unique_ptr<TMainform> window)
+    {
+        window->close();
+        window.reset();
+        options_->SaveAll();
+    }
+
+    // Gives the list some rows and selects the first count of them.
+    void FakeRows(TMainform& w, int rows, int selected)
+    {
+        model_ = std::make_unique<QStandardItemModel>(rows, 2);
+        w.ArchiveList().setModel(model_.get());
+        for (int r = 0; r < selected; ++r)
+            w.ArchiveList().selectionModel()->select(model_->index(r, 0),
+                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    QTemporaryDir dir_;
+    std::unique_ptr<TOptionsManager> options_;
+    TFileStyleList styles_;
+    ScriptedPrompts prompts_;
+    std::unique_ptr<QStandardItemModel> model_;
+};
+
+}  // namespace
+
+TEST_F(MainFormTest, FreshConfigurationGivesTheDefaultWindow)
+{
+    auto w = Start();
+    EXPECT_EQ(w->windowTitle(), "Quiba");
+    EXPECT_EQ(w->size(), QSize(774, 556));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(w->pos(), QPoint((screen.width() - 774) / 2, (screen.height() - 556) / 2));
+    EXPECT_EQ(w->ViewStyle(), 3);
+    EXPECT_TRUE(w->Actions.Details->isChecked());
+    EXPECT_FALSE(w->Actions.FolderTree->isChecked());
+    EXPECT_FALSE(w->Actions.ShowLog->isChecked());
+    EXPECT_TRUE(w->LogWindow().isHidden());
+    EXPECT_EQ(w->Actions.New->shortcut(), QKeySequence("Ctrl+N"));
+    EXPECT_EQ(w->Actions.RemoveFiles->statusTip(), "Remove files from Zip..");
+    EXPECT_EQ(w->Actions.Execute->shortcut(), QKeySequence("F9"));
+    EXPECT_EQ(w->MainToolbar().windowTitle(), "Main Toolbar");
+    EXPECT_EQ(w->SizePane().text(), "Total Unzipped Size:");
+}
+
+TEST_F(MainFormTest, MenuEnablingFollowsArchiveAndSelection)
+{
+    auto w = Start();
+    struct Case { bool open; int rows; int selected; QString name; };
+    const Case cases[] = {
+        {false, 0, 0, ""},
+        {true, 3, 0, "/tmp/a.zip"},
+        {true, 3, 1, "/tmp/a.zip"},
+        {true, 3, 2, "/tmp/a.zip"},
+        {true, 3, 1, "/tmp/setup.exe"},
+    };
+    for (const auto& c : cases) {
+        FakeRows(*w, c.rows, c.selected);
+        w->ArchiveOpen = c.open;
+        w->ArchiveName = c.name;
+        w->DoMainMenuUpdate();
+        const std::string at = std::to_string(c.selected) + " selected, " + c.name.toStdString();
+        EXPECT_EQ(w->Actions.AddFiles->isEnabled(), c.open) << at;
+        EXPECT_EQ(w->Actions.TestZip->isEnabled(), c.open) << at;
+        EXPECT_EQ(w->Actions.ExportHtml->isEnabled(), c.open) << at;
+        EXPECT_EQ(w->Actions.RemoveFiles->isEnabled(), c.open && c.selected >= 1) << at;
+        EXPECT_EQ(w->Actions.Cut->isEnabled(), c.open && c.selected >= 1) << at;
+        EXPECT_EQ(w->Actions.Execute->isEnabled(), c.open && c.selected == 1) << at;
+        EXPECT_EQ(w->Actions.ViewEdit->isEnabled(), c.open && c.selected == 1) << at;
+        EXPECT_EQ(w->Actions.MakeExe->isEnabled(), c.open && !c.name.endsWith(".exe")) << at;
+        EXPECT_TRUE(w->Actions.New->isEnabled());
+        EXPECT_TRUE(w->Actions.Open->isEnabled());
+    }
+    // After a load of an ".exe" archive the comment command goes too.
+    w->EnableArchiveButtons(true);
+    EXPECT_FALSE(w->Actions.ZipComment->isEnabled());
+    EXPECT_FALSE(w->Actions.MakeExe->isEnabled());
+}
+
+TEST_F(MainFormTest, CommandLineParametersAreJoined)
+{
+    EXPECT_EQ(JoinCommandLine({"C:\\My", "Files\\a", ".zip"}), "C:\\My Files\\a .zip");
+    EXPECT_EQ(JoinCommandLine({" /tmp/x.zip "}), "/tmp/x.zip");
+    EXPECT_EQ(JoinCommandLine({}), "");
+}
+
+TEST_F(MainFormTest, StatusBarPanesAndProgress)
+{
+    auto w = Start();
+    w->show();
+    w->resize(1000, 600);
+    QCoreApplication::processEvents();
+    const int bar = w->statusBar()->width();
+    EXPECT_EQ(w->MessagePane().width(), std::lround(bar * 0.6));
+    EXPECT_EQ(w->SizePane().maximumWidth(), std::lround(bar * 0.4));
+    EXPECT_EQ(w->ProgressBar().maximumWidth(), std::lround(bar * 0.4));
+
+    w->StartProgress(200, "Reading file: a.zip");
+    EXPECT_EQ(w->MessagePane().text(), "Reading file: a.zip");
+    EXPECT_TRUE(w->ProgressBar().isVisible());
+    EXPECT_FALSE(w->SizePane().isVisible());
+    w->SetProgress(50);
+    EXPECT_EQ(w->ProgressBar().value(), 25);
+    w->EndProgress();
+    EXPECT_FALSE(w->ProgressBar().isVisible());
+    EXPECT_TRUE(w->SizePane().isVisible());
+    EXPECT_EQ(w->ProgressTotal, -1);
+    EXPECT_EQ(w->MessagePane().text(), "");
+    w->CalcTotSize(1572864);
+    EXPECT_EQ(w->SizePane().text(), "Total Unzipped Size: 1.50 MB");
+}
+
+TEST_F(MainFormTest, SettingsSurviveARestart)
+{
+    auto w = Start();
+    w->show();
+    w->setGeometry(40, 50, 800, 600);
+    w->SetViewStyle(1);
+    w->AddRecentFile("/data/one.zip");
+    w->AddRecentFile("/data/two.zip");
+    w->AddRecentFile("/data/one.zip");
+    w->Actions.ShowLog->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->LogWindow().isVisible());
+    const QRect placed = w->geometry();
+    Finish(std::move(w));
+
+    auto again = Start();
+    again->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(again->geometry(), placed);
+    EXPECT_EQ(again->ViewStyle(), 1);
+    EXPECT_TRUE(again->Actions.SmallIcons->isChecked());
+    EXPECT_EQ(again->RecentFiles(), (QStringList{"/data/one.zip", "/data/two.zip"}));
+    EXPECT_EQ(again->RecentMenu().actions().size(), 2);
+    EXPECT_EQ(again->RecentMenu().actions()[0]->objectName(), "MRU1");
+    EXPECT_TRUE(again->LogWindow().isVisible());
+    EXPECT_TRUE(options_->GetOption(optShowOutput).toBool());
+}
+
+TEST_F(MainFormTest, EscapeCancelsOnlyWhileBusy)
+{
+    auto w = Start();
+    w->show();
+    QTest::keyRelease(w.get(), Qt::Key_Escape);
+    EXPECT_FALSE(w->CancelRequested);
+    w->Busy = true;
+    QTest::keyRelease(&w->ArchiveList(), Qt::Key_Escape);
+    EXPECT_TRUE(w->CancelRequested);
+}
+
+TEST_F(MainFormTest, UnbuiltCommandsSaySo)
+{
+    auto w = Start();
+    prompts_.messageAnswers.push_back(mbOk);
+    w->Actions.About->trigger();
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].caption, "Quiba");
+    EXPECT_EQ(prompts_.messages[0].text, "\"About Quiba...\" is not available yet.");
+}
+
+TEST_F(MainFormTest, LogLegendFromThePanelMenu)
+{
+    auto w = Start();
+    w->Actions.LogLegend->trigger();
+    EXPECT_EQ(w->Log().Lines().size(), 5);
+    // The error line of the legend opens the panel (ShowLogOnError is on by default).
+    EXPECT_FALSE(w->LogWindow().isHidden());
+    EXPECT_TRUE(w->Actions.ShowLog->isChecked());
+}
