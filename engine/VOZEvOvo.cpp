@@ -488,18 +488,20 @@ void TVOZEvOvo::OpenArchive()
 }
 
 // Locates the end record and checks that its numbers can describe an archive. The
-// central directory must lie inside the file when it is on this part (offsets are
-// unsigned, so a directory "before the start" shows up as one past the end).
-bool TVOZEvOvo::EndRecordUsable(TStream& stream)
+// central directory must start inside the file when it is on this part: offsets are
+// unsigned, so where a reader with signed offsets saw a negative one, this sees one
+// past the end. (The directory's size is not checked: a directory cut short is still
+// worth reading up to the cut, and the scan completes it.)
+bool TVOZEvOvo::EndRecordUsable(TStream& stream, bool isCopy)
 {
     if (!endCentral_.Locate(stream))
         return false;
     const TEndCentral& end = endCentral_;
     if (end.ThisDisk > 999 || end.CentralDisk > 999 || end.ThisDisk < end.CentralDisk)
         return false;
-    if (end.CentralDisk == end.ThisDisk) {
-        const uint64_t directoryEnd = static_cast<uint64_t>(end.CentralOffset) + end.CentralSize;
-        if (directoryEnd > static_cast<uint64_t>(stream.Size()))
+    // A directory copy holds the directory at its start, whatever the offset says.
+    if (!isCopy && end.CentralDisk == end.ThisDisk) {
+        if (static_cast<int64_t>(end.CentralOffset) > stream.Size())
             return false;
     }
     return true;
@@ -515,12 +517,12 @@ void TVOZEvOvo::ReadDirectoryFromStream()
     // An archive whose end record is missing may be the first volume of a set with a
     // copy of the directory beside it.
     std::unique_ptr<TStream> copy;
-    bool found = EndRecordUsable(*stream_);
+    bool found = EndRecordUsable(*stream_, false);
     if (!found) {
         const std::string copyName = ChangeFileExt(zipName_, ".zfc");
         if (ReadFileExists(copyName)) {
             copy = OpenReadStream(copyName, false);
-            if (EndRecordUsable(*copy))
+            if (EndRecordUsable(*copy, true))
                 found = true;
             else
                 copy.reset();

@@ -211,7 +211,7 @@ private:
     void FreeLists();
     void BuildView(TZipSortMode mode);
     void ReadDirectoryFromStream();
-    bool EndRecordUsable(TStream& stream);
+    bool EndRecordUsable(TStream& stream, bool isCopy);
     bool ReadCentralHeaders(TStream*& stream, bool fromCopy);
     bool RebuildByScanning();
     std::string LoadEntryComment(TStream& stream, TZipHeaderInfo& entry);
