@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "DirSearch.h"
@@ -177,17 +178,39 @@ TEST_F(DirSearchTest, MissingFolderYieldsNothing)
     EXPECT_TRUE(Walk(Engine("plain.txt"), true, "*").empty());
 }
 
+// Run as root (as in a CI container), the walk happens in a child process that has
+// given up its privileges, since root lists any folder.
 TEST_F(DirSearchTest, UnlistableFolderYieldsNoEntries)
 {
     MakeFile("locked/inside/secret.txt");
     MakeFile("locked/open.txt");
     fs::permissions(root_ / "locked/inside", fs::perms::none);
-    std::error_code ec;
-    fs::directory_iterator probe(root_ / "locked/inside", ec);
-    if (!ec)
-        GTEST_SKIP() << "running with privileges that list any folder";
-    EXPECT_EQ(AsSet(Walk(Engine("locked"), true, "*")),
-              (std::set<std::string>{"locked\\inside\\", "locked\\open.txt"}));
+    const std::set<std::string> expected{"locked\\inside\\", "locked\\open.txt"};
+    if (::geteuid() != 0) {
+        EXPECT_EQ(AsSet(Walk(Engine("locked"), true, "*")), expected);
+        return;
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 2;
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            std::set<std::string> seen;
+            TDirSearch search(Engine("locked"), true, "*");
+            uint64_t size = 0;
+            const std::string prefix = Engine("") + "\\";
+            for (std::string p = search.NextFile(size); !p.empty() && seen.size() < 100; p = search.NextFile(size))
+                seen.insert(p.substr(prefix.size()));
+            code = seen == expected ? 0 : 1;
+        }
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "could not drop privileges to walk as an ordinary user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the unlistable folder must be returned, its contents not";
 }
 
 // A native name holding "\" comes back escaped and leads to the same file.
