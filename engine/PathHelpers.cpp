@@ -88,7 +88,13 @@ std::string TempFileName(const std::string& folder)
 
 std::string GetVolumeLabel(platform::TVolumeProvider& volumes, const std::string& root)
 {
-    return LeftStr(volumes.ReadLabel(root), 13);
+    std::string label = volumes.ReadLabel(root);
+    size_t cut = std::min<size_t>(label.size(), 13);
+    // Never split a UTF-8 character.
+    while (cut > 0 && cut < label.size() && (static_cast<unsigned char>(label[cut]) & 0xC0) == 0x80)
+        --cut;
+    label.resize(cut);
+    return label;
 }
 
 bool SetVolumeLabel(platform::TVolumeProvider& volumes, const std::string& root, const std::string& label)

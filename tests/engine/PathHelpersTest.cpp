@@ -130,6 +130,8 @@ TEST_F(PathHelpersTest, VolumeLabelThroughProvider)
     EXPECT_EQ(GetVolumeLabel(volumes, drive + "\\sub"), "PKBACK# 002");
     ASSERT_TRUE(SetVolumeLabel(volumes, drive, "A LONG LABEL OF 20"));
     EXPECT_EQ(GetVolumeLabel(volumes, drive), "A LONG LABEL ");
+    ASSERT_TRUE(SetVolumeLabel(volumes, drive, "LABEL DISKS \xC3\xA9"));  // the 13th byte is inside "é"
+    EXPECT_EQ(GetVolumeLabel(volumes, drive), "LABEL DISKS ") << "a character is never split";
     volumes.WriteProtected = true;
     EXPECT_FALSE(SetVolumeLabel(volumes, drive, "X"));
 }
