@@ -1,0 +1,20 @@
+#!/bin/sh
+# Builds quiba_bench (optimised) and runs it on a large real file and a folder of
+# mixed files, made from what the system has. Extra arguments go to quiba_bench
+# (e.g. benchmark names: bench/run.sh deflate).
+set -e
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${QUIBA_BENCH_BUILD:-/tmp/quiba-bench-build}
+DATA=${QUIBA_BENCH_DATA:-/tmp/quiba-bench-data}
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIBA_ENGINE_ONLY=ON >/dev/null
+cmake --build "$BUILD" --target quiba_bench -j1
+
+# The large file: about 32 MB of real data, half headers (text), half programs.
+mkdir -p "$DATA"
+if [ ! -s "$DATA/big.bin" ]; then
+    { tar cf - -C /usr/include . 2>/dev/null | head -c 16000000
+      tar cf - -C /usr/bin . 2>/dev/null | head -c 16000000; } > "$DATA/big.bin"
+fi
+
+exec "$BUILD/bench/quiba_bench" --big "$DATA/big.bin" --dir /usr/share/doc --dir-mb 16 "$@"
