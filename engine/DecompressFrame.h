@@ -68,7 +68,7 @@ public:
     // Inflate decodes into one linear area instead of a circular window: 32 KiB of
     // history followed by kInflateChunks output chunks of 32 KiB. The legacy decoders
     // see its first kWindowSize + kWindowSlack bytes as their window.
-    static constexpr size_t kInflateChunks = 4;
+    static constexpr size_t kInflateChunks = 8;
     static constexpr size_t kInflateSlack = 64;  // room for copies that overrun by a word
     static constexpr size_t kWorkAreaSize = kWindowSize * (1 + kInflateChunks) + kInflateSlack;
     static_assert(kWorkAreaSize >= kWindowSize + kWindowSlack);

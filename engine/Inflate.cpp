@@ -14,10 +14,14 @@ namespace {
 // Decoding tables
 //
 // One 32-bit entry per index value:
-//   bits  0-7   length of the code (the whole code, also in a sub-table)
+//   bits  0-7   bits the symbol takes: its whole code length (also in a sub-table)
+//               plus, for a length or distance, its extra bits
 //   bits  8-11  kind flags (literal, sub-table link, end of block, invalid)
-//   bits 12-15  extra bits of a length or distance; width of a linked sub-table
+//   bits 12-15  the code length alone, where the extra bits start; for a sub-table
+//               link, the sub-table's width
 //   bits 16-31  literal byte, base length, base distance, or sub-table start
+// Consuming a symbol is then one shift by the low byte, and its value is
+// base + (bits >> code length) over the bits it took.
 // A root table is indexed by kRootBits low bits of the bit buffer; codes longer than
 // that go through one sub-table, as wide as the longest code sharing the root prefix.
 // Index values that no code reaches are invalid. Tables have fixed worst-case sizes,
@@ -30,13 +34,19 @@ constexpr uint32_t kEndOfBlock = 0x400;
 constexpr uint32_t kInvalid = 0x800;
 constexpr uint32_t kSpecial = kEndOfBlock | kInvalid;
 
-constexpr uint32_t MakeEntry(unsigned bits, uint32_t kind, unsigned extra, uint32_t value)
+constexpr uint32_t MakeEntry(unsigned total, uint32_t kind, unsigned codeLen, uint32_t value)
 {
-    return bits | kind | (extra << 12) | (value << 16);
+    return total | kind | (codeLen << 12) | (value << 16);
 }
 constexpr unsigned EntryBits(uint32_t e) { return e & 0xFF; }
-constexpr unsigned EntryExtra(uint32_t e) { return (e >> 12) & 0xF; }
+constexpr unsigned EntryCodeLen(uint32_t e) { return (e >> 12) & 0xF; }
+constexpr unsigned EntryWidth(uint32_t e) { return (e >> 12) & 0xF; }
 constexpr unsigned EntryValue(uint32_t e) { return e >> 16; }
+// The value of a length or distance entry from the bits it took (bits >> total unused).
+constexpr unsigned EntryDecode(uint32_t e, uint64_t bits)
+{
+    return EntryValue(e) + static_cast<unsigned>((bits & ((uint64_t{1} << EntryBits(e)) - 1)) >> EntryCodeLen(e));
+}
 
 constexpr unsigned kMaxCodeBits = 15;
 constexpr unsigned kLitLenRootBits = 11;
@@ -79,20 +89,20 @@ constexpr TAlphabet kLitLenAlphabet{257, true, kLengthBase, kLengthExtra, 29};
 constexpr TAlphabet kDistAlphabet{0, false, kDistBase, kDistExtra, 30};
 constexpr TAlphabet kCodeLenAlphabet{19, false, nullptr, nullptr, 0};
 
-uint32_t SymbolEntry(const TAlphabet& a, unsigned symbol, unsigned bits)
+constexpr uint32_t SymbolEntry(const TAlphabet& a, unsigned symbol, unsigned len)
 {
     if (symbol < a.simpleCount) {
         if (a.endAt256 && symbol == 256)
-            return MakeEntry(bits, kEndOfBlock, 0, 0);
-        return MakeEntry(bits, kLiteral, 0, symbol);
+            return MakeEntry(len, kEndOfBlock, len, 0);
+        return MakeEntry(len, kLiteral, len, symbol);
     }
     unsigned i = symbol - a.simpleCount;
     if (i >= a.baseCount)
-        return MakeEntry(bits, kInvalid, 0, 0);
-    return MakeEntry(bits, 0, a.extra[i], a.base[i]);
+        return MakeEntry(0, kInvalid, 0, 0);
+    return MakeEntry(len + a.extra[i], 0, len, a.base[i]);
 }
 
-unsigned Reverse(unsigned code, unsigned bits)
+constexpr unsigned Reverse(unsigned code, unsigned bits)
 {
     unsigned r = 0;
     for (unsigned i = 0; i < bits; ++i, code >>= 1)
@@ -104,7 +114,7 @@ unsigned Reverse(unsigned code, unsigned bits)
 // irBadData for an incomplete code (left-over codes, unless the longest length is 1,
 // which RFC 1951 allows for a lone distance code), irBadLengths for an over-subscribed
 // one. All lengths 0 give an empty table (every index invalid) and irComplete.
-int BuildTable(const uint8_t* lengths, unsigned count, const TAlphabet& alphabet, uint32_t* table,
+constexpr int BuildTable(const uint8_t* lengths, unsigned count, const TAlphabet& alphabet, uint32_t* table,
                unsigned rootBits)
 {
     unsigned counts[kMaxCodeBits + 1] = {};
@@ -133,13 +143,13 @@ int BuildTable(const uint8_t* lengths, unsigned count, const TAlphabet& alphabet
     unsigned offsets[kMaxCodeBits + 2] = {};
     for (unsigned len = 1; len <= kMaxCodeBits; ++len)
         offsets[len + 1] = offsets[len] + counts[len];
-    uint16_t sorted[288];
+    uint16_t sorted[288] = {};
     for (unsigned s = 0; s < count; ++s)
         if (lengths[s] != 0)
             sorted[offsets[lengths[s]]++] = static_cast<uint16_t>(s);
     const unsigned used = count - counts[0];
 
-    unsigned codes[288];  // canonical code of each sorted symbol, MSB first
+    unsigned codes[288] = {};  // canonical code of each sorted symbol, MSB first
     unsigned code = 0;
     for (unsigned k = 0, len = 0; k < used; ++k) {
         unsigned l = lengths[sorted[k]];
@@ -204,14 +214,39 @@ public:
 // stream of empty blocks decoded from the repeated last byte cannot run forever.
 constexpr uint64_t kMaxPastEndBytes = 4096;
 
+// The tables of a dynamic block.
 struct TTables {
     uint32_t litLen[kLitLenCapacity];
     uint32_t dist[kDistCapacity];
     uint32_t codeLen[kCodeLenCapacity];
-    uint32_t fixedLitLen[kLitLenCapacity];
-    uint32_t fixedDist[kDistCapacity];
-    bool fixedBuilt = false;
 };
+
+// The fixed codes' tables, built at compile time. Their codes are at most 9 bits
+// long, so the root tables hold them whole.
+struct TFixedTables {
+    uint32_t litLen[size_t{1} << kLitLenRootBits] = {};
+    uint32_t dist[size_t{1} << kDistRootBits] = {};
+    int litLenResult = -1;
+    int distResult = -1;
+};
+
+constexpr TFixedTables MakeFixedTables()
+{
+    TFixedTables t;
+    uint8_t lengths[288] = {};
+    for (unsigned i = 0; i < 288; ++i)
+        lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
+    t.litLenResult = BuildTable(lengths, 288, kLitLenAlphabet, t.litLen, kLitLenRootBits);
+    for (unsigned i = 0; i < 30; ++i)
+        lengths[i] = 5;
+    t.distResult = BuildTable(lengths, 30, kDistAlphabet, t.dist, kDistRootBits);
+    return t;
+}
+
+constexpr TFixedTables kFixedTables = MakeFixedTables();
+// The fixed literal/length code is complete; the fixed distance code leaves codes 30
+// and 31 unused, which is accepted (they decode as invalid).
+static_assert(kFixedTables.litLenResult == irComplete && kFixedTables.distResult == irBadData);
 
 enum class TStep { Continue, EndOfBlock, Bad };
 
@@ -221,7 +256,7 @@ inline uint32_t Lookup(const uint32_t* table, unsigned rootBits, uint64_t bb)
 {
     uint32_t e = table[bb & ((1u << rootBits) - 1)];
     if (e & kSubtable)
-        e = table[EntryValue(e) + ((bb >> rootBits) & ((1u << EntryExtra(e)) - 1))];
+        e = table[EntryValue(e) + ((bb >> rootBits) & ((1u << EntryWidth(e)) - 1))];
     return e;
 }
 
@@ -240,8 +275,7 @@ public:
     explicit TInflater(TDecompressFrame& frame)
         : frame_(frame), buf_(frame.Window()), tables_(new TTables)
     {
-        std::memset(buf_, 0, TDecompressFrame::kWindowSize);
-        pos_ = chunkStart_ = TDecompressFrame::kWindowSize;
+        pos_ = chunkStart_ = validStart_ = TDecompressFrame::kWindowSize;
     }
 
     int Run();
@@ -281,11 +315,20 @@ private:
     }
     void ChunkDone();
 
+    // A match reaching before the entry's first byte reads zeros: the history below
+    // validStart_ is cleared only when a match first needs it (damaged data only).
+    void ClearHistoryFrom(size_t src)
+    {
+        std::memset(buf_ + src, 0, validStart_ - src);
+        validStart_ = src;
+    }
+
     TDecompressFrame& frame_;
     uint8_t* buf_;
     std::unique_ptr<TTables> tables_;
     size_t pos_;
     size_t chunkStart_;
+    size_t validStart_;
 };
 
 void TInflater::ChunkDone()
@@ -297,6 +340,7 @@ void TInflater::ChunkDone()
         frame_.Sink(buf_ + start, kChunk);
         std::memmove(buf_, buf_ + kBufferEnd - TDecompressFrame::kWindowSize, TDecompressFrame::kWindowSize);
         pos_ = chunkStart_ = TDecompressFrame::kWindowSize;
+        validStart_ = 0;
         return;
     }
     // Inflated entries are never decrypted in the sink, so the chunk can be handed
@@ -367,23 +411,7 @@ int TInflater::Stored()
 
 int TInflater::Fixed()
 {
-    TTables& t = *tables_;
-    if (!t.fixedBuilt) {
-        uint8_t lengths[288];
-        std::fill(lengths, lengths + 144, 8);
-        std::fill(lengths + 144, lengths + 256, 9);
-        std::fill(lengths + 256, lengths + 280, 7);
-        std::fill(lengths + 280, lengths + 288, 8);
-        int r = BuildTable(lengths, 288, kLitLenAlphabet, t.fixedLitLen, kLitLenRootBits);
-        if (r != irComplete)
-            return r;
-        std::fill(lengths, lengths + 30, 5);
-        r = BuildTable(lengths, 30, kDistAlphabet, t.fixedDist, kDistRootBits);
-        if (r > irBadData)  // the fixed distance code is incomplete by design
-            return r;
-        t.fixedBuilt = true;
-    }
-    return Codes(t.fixedLitLen, t.fixedDist);
+    return Codes(kFixedTables.litLen, kFixedTables.dist);
 }
 
 int TInflater::Dynamic()
@@ -460,11 +488,12 @@ uint32_t TInflater::SlowLookup(const uint32_t* table, unsigned rootBits)
     Need(rootBits);
     uint32_t e = table[frame_.PeekBits(rootBits)];
     if (e & kSubtable) {
-        unsigned width = EntryExtra(e);
+        unsigned width = EntryWidth(e);
         Need(rootBits + width);
         e = table[EntryValue(e) + (frame_.PeekBits(rootBits + width) >> rootBits)];
     }
-    return e;  // nothing consumed yet: the caller dumps EntryBits(e)
+    Need(EntryBits(e));  // the extra bits of a length or distance too
+    return e;            // nothing consumed yet: the caller dumps EntryBits(e)
 }
 
 // One symbol through the frame's byte-at-a-time bit fetch: used near the end of the
@@ -474,19 +503,24 @@ TStep TInflater::SlowSymbol(const uint32_t* litLen, const uint32_t* dist)
     uint32_t e = SlowLookup(litLen, kLitLenRootBits);
     if (e & kInvalid)
         return TStep::Bad;
-    frame_.DumpBits(EntryBits(e));
     if (e & kLiteral) {
+        frame_.DumpBits(EntryBits(e));
         PutByte(static_cast<uint8_t>(EntryValue(e)));
         return TStep::Continue;
     }
-    if (e & kEndOfBlock)
+    if (e & kEndOfBlock) {
+        frame_.DumpBits(EntryBits(e));
         return TStep::EndOfBlock;
-    unsigned length = EntryValue(e) + Bits(EntryExtra(e));
+    }
+    unsigned length = EntryDecode(e, frame_.bitBuf_);
+    frame_.DumpBits(EntryBits(e));
     e = SlowLookup(dist, kDistRootBits);
     if (e & kInvalid)
         return TStep::Bad;
+    size_t distance = EntryDecode(e, frame_.bitBuf_);
     frame_.DumpBits(EntryBits(e));
-    size_t distance = EntryValue(e) + Bits(EntryExtra(e));
+    if (pos_ - distance < validStart_)
+        ClearHistoryFrom(pos_ - distance);
     while (length > 0) {
         size_t room = chunkStart_ + kChunk - pos_;
         size_t n = std::min<size_t>(length, room);
@@ -520,8 +554,12 @@ TStep TInflater::SlowSymbol(const uint32_t* litLen, const uint32_t* dist)
 // stopped without finishing a step (the caller then takes the slow path).
 //
 // Tried and kept: an 11-bit literal/length root and 8-bit distance root (most codes
-// resolve in one lookup); two literals per refill; 16-byte copies when the distance
-// allows, 8-byte ones otherwise, a byte broadcast for distance 1. A circular 32 KiB
+// resolve in one lookup); up to three literals per refill; entries that carry code
+// length plus extra bits, so a length or distance is consumed with one shift;
+// 16-byte copies when the distance allows, 8-byte ones otherwise, a byte broadcast for
+// distance 1; tables for the fixed codes built at compile time, and the history
+// cleared only when a match reaches before the entry's start (both count for small
+// entries). A circular 32 KiB
 // window was rejected: every match would need a wrap test and copies could not
 // overrun, since the bytes ahead of the write position are still history there.
 // ---------------------------------------------------------------------------------
@@ -537,34 +575,40 @@ bool TInflater::FastCodes(const uint32_t* litLen, const uint32_t* dist, TStep& s
     const size_t outLimit = chunkStart_ + kChunk - kOutMargin;
     bool finished = false;
 
-    while (inEnd - in >= 8 && pos <= outLimit) {
+    auto refill = [&] {
         uint64_t word;
         std::memcpy(&word, in, 8);
         bb |= word << bc;
         in += (63 - bc) >> 3;
         bc |= 56;
+    };
 
+    while (inEnd - in >= 8 && pos <= outLimit) {
+        refill();
         uint32_t e = Lookup(litLen, kLitLenRootBits, bb);
         if (e & kLiteral) {
+            // Up to three literals per refill (3 x 15 bits <= 56).
             bb >>= EntryBits(e);
             bc -= EntryBits(e);
             buf[pos++] = static_cast<uint8_t>(EntryValue(e));
-            // A second literal fits in the bits left (56 - 15 >= 15).
             e = Lookup(litLen, kLitLenRootBits, bb);
             if (e & kLiteral) {
                 bb >>= EntryBits(e);
                 bc -= EntryBits(e);
                 buf[pos++] = static_cast<uint8_t>(EntryValue(e));
-                continue;
+                e = Lookup(litLen, kLitLenRootBits, bb);
+                if (e & kLiteral) {
+                    bb >>= EntryBits(e);
+                    bc -= EntryBits(e);
+                    buf[pos++] = static_cast<uint8_t>(EntryValue(e));
+                    continue;
+                }
             }
-            // Not a literal: refill before the length and distance, which need 48 bits.
+            // A length and distance need up to 48 bits: refill first.
             if (bc < 48) {
                 if (inEnd - in < 8)
-                    break;  // the symbol is looked up but not consumed: the slow path redoes it
-                std::memcpy(&word, in, 8);
-                bb |= word << bc;
-                in += (63 - bc) >> 3;
-                bc |= 56;
+                    break;  // looked up but not consumed: the slow path takes it
+                refill();
             }
         }
         if (e & kSpecial) {
@@ -578,12 +622,9 @@ bool TInflater::FastCodes(const uint32_t* litLen, const uint32_t* dist, TStep& s
             finished = true;
             break;
         }
+        size_t length = EntryDecode(e, bb);
         bb >>= EntryBits(e);
         bc -= EntryBits(e);
-        unsigned extra = EntryExtra(e);
-        size_t length = EntryValue(e) + (bb & ((1u << extra) - 1));
-        bb >>= extra;
-        bc -= extra;
 
         e = Lookup(dist, kDistRootBits, bb);
         if (e & kInvalid) {
@@ -591,13 +632,12 @@ bool TInflater::FastCodes(const uint32_t* litLen, const uint32_t* dist, TStep& s
             finished = true;
             break;
         }
+        size_t distance = EntryDecode(e, bb);
         bb >>= EntryBits(e);
         bc -= EntryBits(e);
-        extra = EntryExtra(e);
-        size_t distance = EntryValue(e) + (bb & ((1u << extra) - 1));
-        bb >>= extra;
-        bc -= extra;
 
+        if (pos - distance < validStart_) [[unlikely]]
+            ClearHistoryFrom(pos - distance);
         uint8_t* dst = buf + pos;
         const uint8_t* src = dst - distance;
         uint8_t* const end = dst + length;
@@ -627,7 +667,7 @@ bool TInflater::FastCodes(const uint32_t* litLen, const uint32_t* dist, TStep& s
         }
     }
     frame_.inPos_ = in;
-    frame_.bitBuf_ = bb & ((bc == 0) ? 0 : (~uint64_t{0} >> (64 - bc)));
+    frame_.bitBuf_ = bc == 0 ? 0 : bb & (~uint64_t{0} >> (64 - bc));
     frame_.bitCount_ = bc;
     pos_ = pos;
     return finished;
