@@ -1,6 +1,9 @@
 #include "EntryLists.h"
 
 #include <algorithm>
+#include <string>
+
+#include "DosDateTime.h"
 
 namespace quiba {
 namespace {
@@ -24,6 +27,70 @@ public:
 bool ReportsEquality(TZipSortMode mode)
 {
     return mode == ByName || mode == ByFileName || mode == ByDirectoryName || mode == ByRate;
+}
+
+// The key of an entry under a mode, computed once per entry rather than once per
+// comparison. For the name orders it is the name with a-z folded to A-Z, whose byte
+// order is that of CompareNamesNoCase; for the others a number.
+struct TSortKey {
+    std::string text;
+    double number = 0;
+    TZipHeaderInfo* entry = nullptr;
+};
+
+TSortKey KeyOf(TZipHeaderInfo* entry, TZipSortMode mode)
+{
+    TSortKey key;
+    key.entry = entry;
+    auto folded = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 32);
+        return text;
+    };
+    switch (mode) {
+    case ByName:
+        key.text = folded(entry->StoredName());
+        break;
+    case ByFileName:
+        key.text = folded(entry->FileName());
+        break;
+    case ByDirectoryName:
+        key.text = folded(entry->Directory());
+        break;
+    case ByDate:
+        key.number = DosDateTimeToDateTimeOrZero(entry->DosDateTime);
+        break;
+    case ByCompressedSize:
+        key.number = entry->CompressedSize;
+        break;
+    case ByUnCompressedSize:
+        key.number = entry->UncompressedSize;
+        break;
+    case ByRate:
+        key.number = CompressionPercent(entry->CompressedSize, entry->UncompressedSize);
+        break;
+    case ByNone:
+        break;
+    }
+    return key;
+}
+
+// Stable sort into the mode's order: names ascending; dates, sizes and rates with
+// the largest first (Compare puts an item before a key whose value is not larger).
+std::vector<TZipHeaderInfo*> SortStably(std::vector<TZipHeaderInfo*> items, TZipSortMode mode)
+{
+    std::vector<TSortKey> keys;
+    keys.reserve(items.size());
+    for (TZipHeaderInfo* entry : items)
+        keys.push_back(KeyOf(entry, mode));
+    const bool byText = mode == ByName || mode == ByFileName || mode == ByDirectoryName;
+    std::stable_sort(keys.begin(), keys.end(), [byText](const TSortKey& a, const TSortKey& b) {
+        return byText ? a.text < b.text : a.number > b.number;
+    });
+    for (size_t i = 0; i < keys.size(); ++i)
+        items[i] = keys[i].entry;
+    return items;
 }
 
 }  // namespace
@@ -55,23 +122,13 @@ std::unique_ptr<TSortedZip> BuildSortedView(const TSortedZip& master, TZipSortMo
     auto view = std::make_unique<TPresortedZip>(dupAccept, false);
     view->SortType = mode;
     std::vector<TZipHeaderInfo*> items(master.begin(), master.end());
-    const TSortedZip& order = *view;
-    if (ReportsEquality(mode)) {
-        // Compare is a consistent three-way order here. A stable sort of the reversed
-        // insertion sequence gives sorted order with equal runs reversed.
+    // Bisection with dupAccept puts an item in front of the items it equals, so in
+    // the orders whose Compare reports equality, equal items end up in reverse
+    // insertion order: sort the reversed sequence stably. The other orders place an
+    // item after everything it ties with: sort stably as it stands.
+    if (ReportsEquality(mode))
         std::reverse(items.begin(), items.end());
-        std::stable_sort(items.begin(), items.end(), [&order](const TZipHeaderInfo* a, const TZipHeaderInfo* b) {
-            return order.Compare(a, b) < 0;
-        });
-    } else {
-        // Compare(item, key) > 0 exactly when the key is strictly greater (newer,
-        // larger) than the item, so "a before b" is Compare(b, a) > 0, a strict weak
-        // order; a stable sort keeps ties in insertion order.
-        std::stable_sort(items.begin(), items.end(), [&order](const TZipHeaderInfo* a, const TZipHeaderInfo* b) {
-            return order.Compare(b, a) > 0;
-        });
-    }
-    view->AssignInOrder(std::move(items));
+    view->AssignInOrder(SortStably(std::move(items), mode));
     return view;
 }
 
