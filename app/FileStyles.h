@@ -45,6 +45,7 @@ class TFileStyleList {
 public:
     int Count() const { return static_cast<int>(styles_.size()); }
     TFileStyle& StyleAt(int index) { return *styles_.at(static_cast<size_t>(index)); }
+    const TFileStyle& StyleAt(int index) const { return *styles_.at(static_cast<size_t>(index)); }
     void Add(std::unique_ptr<TFileStyle> style) { styles_.push_back(std::move(style)); }
     // The first style whose extensions match, or none.
     const TFileStyle* StyleFor(const QString& extension) const;

@@ -8,17 +8,23 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListView>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QSplitter>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <cmath>
 
+#include "ArchiveListModel.h"
+#include "EngineHooks.h"
 #include "FileStyles.h"
+#include "QuibaListView.h"
+#include "VOZEvOvo.h"
 #include "FormPlacement.h"
 #include "LogDisplay.h"
 #include "Options.h"
@@ -42,8 +48,12 @@ QString JoinCommandLine(const QStringList& parameters)
 }
 
 TMainform::TMainform(TOptionsManager& options, TFileStyleList& styles, TPrompts& prompts, QWidget* parent)
-    : QMainWindow(parent), options_(options), styles_(styles), prompts_(prompts)
+    : QMainWindow(parent), options_(options), styles_(styles), prompts_(prompts),
+      engine_(std::make_unique<quiba::TVOZEvOvo>())
 {
+    engine_->OverwriteMode = quiba::Always;
+    engine_->KeepZipOpen = true;
+    InstallEngineHooks(engine_->UserInterface, prompts_);
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Quiba"));
     resize(kInitialWidth, kInitialHeight);
@@ -54,6 +64,7 @@ TMainform::TMainform(TOptionsManager& options, TFileStyleList& styles, TPrompts&
     createToolBars();
     createStatusBar();
     connectCommands();
+    connectArchiveCommands();
     log_ = std::make_unique<TLogDisplay>(*logEditor_, &options_);
     log_->OnShowPanel = [this] {
         logDock_->show();
@@ -81,13 +92,12 @@ void TMainform::createCentralArea()
     tree_ = new QTreeView(splitter_);
     tree_->setObjectName(QStringLiteral("FolderTree"));
     tree_->setHeaderHidden(true);
-    list_ = new QTreeView(splitter_);
-    list_->setObjectName(QStringLiteral("ArchiveList"));
-    list_->setRootIsDecorated(false);
-    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list_->setSortingEnabled(true);
-    list_->setUniformRowHeights(true);
-    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    treeModel_ = new QStandardItemModel(this);
+    tree_->setModel(treeModel_);
+    listModel_ = new TArchiveListModel(&styles_, this);
+    list_ = new TQuibaListView(*listModel_, splitter_);
+    splitter_->addWidget(list_);
     splitter_->setStretchFactor(1, 1);
     setCentralWidget(splitter_);
 }
@@ -163,8 +173,10 @@ void TMainform::createMenus()
     listMenu_->addSeparator();
     listMenu_->addActions({Actions.SelectAll, Actions.SelectNone, Actions.InvertSelection});
     connect(listMenu_, &QMenu::aboutToShow, this, &TMainform::DoMainMenuUpdate);
-    connect(list_, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { listMenu_->popup(list_->viewport()->mapToGlobal(at)); });
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(&list_->Details()),
+                                    static_cast<QAbstractItemView*>(&list_->Icons())})
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [this, view](const QPoint& at) { listMenu_->popup(view->viewport()->mapToGlobal(at)); });
 
     logMenu_ = new QMenu(this);
     logMenu_->addActions({Actions.LogClear, Actions.LogCopy, Actions.LogSave, Actions.LogLegend});
@@ -240,7 +252,7 @@ void TMainform::connectCommands()
     connect(Actions.ListStyle, &QAction::triggered, this, [this] { SetViewStyle(2); });
     connect(Actions.Details, &QAction::triggered, this, [this] { SetViewStyle(3); });
     connect(viewStyleMenu_, &QMenu::aboutToShow, this, [this] { SetViewStyle(viewStyle_); });
-    connect(Actions.FolderTree, &QAction::toggled, tree_, &QWidget::setVisible);
+    connect(Actions.FolderTree, &QAction::triggered, this, &TMainform::ToggleFolderTree);
     connect(Actions.ViewToolbar, &QAction::triggered, this, [this](bool on) { toolbar_->setVisible(on); });
     connect(Actions.ShowLog, &QAction::triggered, this, [this] {
         logDock_->setVisible(!logDock_->isVisible());
@@ -336,9 +348,12 @@ void TMainform::EnableArchiveButtons(bool enabled)
 
 int TMainform::SelectedCount() const
 {
-    if (!list_->selectionModel())
-        return 0;
-    return static_cast<int>(list_->selectionModel()->selectedRows().size());
+    return static_cast<int>(list_->Details().selectionModel()->selectedRows().size());
+}
+
+QTreeView& TMainform::ArchiveList()
+{
+    return list_->Details();
 }
 
 void TMainform::DoMainMenuUpdate()
@@ -351,12 +366,18 @@ void TMainform::DoMainMenuUpdate()
         a->setEnabled(ArchiveOpen && selected >= 1);
     for (QAction* a : Actions.NeedOneRow())
         a->setEnabled(ArchiveOpen && selected == 1);
-    Actions.MakeExe->setEnabled(ArchiveOpen && QFileInfo(ArchiveName).suffix().toUpper() != QStringLiteral("EXE"));
+    const QString extension = QFileInfo(ArchiveName).suffix().toUpper();
+    Actions.MakeExe->setEnabled(ArchiveOpen && extension != QStringLiteral("EXE"));
+    // The comment of a self-extractor holds its settings: it stays closed to editing,
+    // whichever way the menu was reached.
+    if (extension.contains(QStringLiteral("EXE")))
+        Actions.ZipComment->setEnabled(false);
 }
 
 void TMainform::SetViewStyle(int style)
 {
     viewStyle_ = std::clamp(style, 0, 3);
+    list_->SetViewStyle(viewStyle_);
     const QList<QAction*> items = {Actions.LargeIcons, Actions.SmallIcons, Actions.ListStyle, Actions.Details};
     items[viewStyle_]->setChecked(true);
 }
@@ -407,6 +428,7 @@ void TMainform::RestoreSettings()
         recentFiles_.removeLast();
     RebuildRecentMenu();
     auto& settings = options_.Settings();
+    list_->RestoreLayout(settings.value(QStringLiteral("View/Header")).toByteArray());
     restoreState(settings.value(QStringLiteral("Toolbars/State")).toByteArray());
     RestoreFormPlacement(*this, QStringLiteral("MainForm"), settings);
     Actions.ViewToolbar->setChecked(!toolbar_->isHidden());
@@ -425,6 +447,7 @@ void TMainform::SaveSettings()
     SaveFormPlacement(*this, QStringLiteral("MainForm"), settings);
     options_.SetOption(optQuibaPath, QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
     settings.setValue(QStringLiteral("Toolbars/State"), saveState());
+    settings.setValue(QStringLiteral("View/Header"), list_->SaveLayout());
 }
 
 void TMainform::LayoutStatusPanes()
@@ -445,6 +468,7 @@ void TMainform::resizeEvent(QResizeEvent* event)
 
 void TMainform::closeEvent(QCloseEvent* event)
 {
+    CloseCurrentArchive();
     SaveSettings();
     QMainWindow::closeEvent(event);
 }

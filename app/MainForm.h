@@ -6,9 +6,14 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "MainActions.h"
+
+namespace quiba {
+class TVOZEvOvo;
+}
 
 class QDockWidget;
 class QLabel;
@@ -16,14 +21,17 @@ class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
 class QSplitter;
+class QStandardItemModel;
 class QToolBar;
 class QToolButton;
 class QTreeView;
 
 namespace quiba::app {
 
+class TArchiveListModel;
 class TFileStyleList;
 class TLogDisplay;
+class TQuibaListView;
 class TOptionsManager;
 class TPrompts;
 
@@ -56,12 +64,31 @@ public:
     // Rows currently selected in the archive list.
     int SelectedCount() const;
 
+    // Loading and showing an archive.
+    void OpenArchive(const QString& path, bool log);
+    void ReloadArchive();
+    void CloseCurrentArchive();
+    bool FillList(const QString& status, bool cancellable, const std::function<void()>& cancelAction);
+    void CancelLoading();
+    void BuildFolderTree();
+    QString SelectedTreeFolder();
+    // The selected rows in list order.
+    QList<int> CollectSelectedItems() const;
+    QString ItemFullName(int row) const;
+    void RefreshItem(int row);
+    // Opens the archive named by the command line, if any.
+    void OpenFromCommandLine(const QStringList& parameters);
+
+    quiba::TVOZEvOvo& Engine() { return *engine_; }
+    TArchiveListModel& ListModel() { return *listModel_; }
+    TQuibaListView& ListView() { return *list_; }
+
     TMainActions Actions;
     TLogDisplay& Log() { return *log_; }
     QPlainTextEdit& LogEditor() { return *logEditor_; }
     QDockWidget& LogWindow() { return *logDock_; }
     QToolBar& MainToolbar() { return *toolbar_; }
-    QTreeView& ArchiveList() { return *list_; }
+    QTreeView& ArchiveList();
     QTreeView& FolderTreeView() { return *tree_; }
     QLabel& MessagePane() { return *messagePane_; }
     QLabel& SizePane() { return *sizePane_; }
@@ -100,6 +127,11 @@ private:
     void LayoutStatusPanes();
     void RebuildRecentMenu();
     void NotAvailableYet(const QString& caption);
+    void connectArchiveCommands();
+    void OpenCommand();
+    void SelectRows(int how);  // 0 none, 1 all, 2 invert
+    void ToggleFolderTree(bool visible);
+    void SetCaption(const QString& caption);
     void ShowHelpTopic(const QString& anchor);
 
     TOptionsManager& options_;
@@ -109,7 +141,10 @@ private:
 
     QSplitter* splitter_ = nullptr;
     QTreeView* tree_ = nullptr;
-    QTreeView* list_ = nullptr;
+    QStandardItemModel* treeModel_ = nullptr;
+    TArchiveListModel* listModel_ = nullptr;
+    TQuibaListView* list_ = nullptr;
+    std::unique_ptr<quiba::TVOZEvOvo> engine_;
     QDockWidget* logDock_ = nullptr;
     QPlainTextEdit* logEditor_ = nullptr;
     QToolBar* toolbar_ = nullptr;

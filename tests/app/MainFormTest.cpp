@@ -106,6 +106,7 @@ TEST_F(MainFormTest, MenuEnablingFollowsArchiveAndSelection)
         EXPECT_EQ(w->Actions.Execute->isEnabled(), c.open && c.selected == 1) << at;
         EXPECT_EQ(w->Actions.ViewEdit->isEnabled(), c.open && c.selected == 1) << at;
         EXPECT_EQ(w->Actions.MakeExe->isEnabled(), c.open && !c.name.endsWith(".exe")) << at;
+        EXPECT_EQ(w->Actions.ZipComment->isEnabled(), c.open && !c.name.endsWith(".exe")) << at;
         EXPECT_TRUE(w->Actions.New->isEnabled());
         EXPECT_TRUE(w->Actions.Open->isEnabled());
     }

@@ -1,0 +1,286 @@
+// The main window's loading of an archive into the list and the folder tree, and the
+// commands that act on the list itself (open, close, selection).
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include "ArchiveListModel.h"
+#include "FolderTree.h"
+#include "LogDisplay.h"
+#include "MainForm.h"
+#include "Options.h"
+#include "Prompts.h"
+#include "QuibaListView.h"
+#include "SizeFormat.h"
+#include "VOZEvOvo.h"
+
+namespace quiba::app {
+
+namespace {
+
+// Restores the normal cursor on every path out of a load or a fill.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// Rows between two turns of the event loop while filling: often enough for Escape to
+// answer at once, rare enough that a 100,000-entry list is not slowed by it.
+constexpr int kRowsPerEventTurn = 256;
+
+}  // namespace
+
+void TMainform::connectArchiveCommands()
+{
+    for (QAction* a : {Actions.Open, Actions.Close, Actions.SelectAll, Actions.SelectNone, Actions.InvertSelection})
+        a->setProperty("implemented", true);
+    connect(Actions.Open, &QAction::triggered, this, &TMainform::OpenCommand);
+    connect(Actions.Close, &QAction::triggered, this, &TMainform::CloseCurrentArchive);
+    connect(Actions.SelectAll, &QAction::triggered, this, [this] { SelectRows(1); });
+    connect(Actions.SelectNone, &QAction::triggered, this, [this] { SelectRows(0); });
+    connect(Actions.InvertSelection, &QAction::triggered, this, [this] { SelectRows(2); });
+    connect(this, &TMainform::RecentFileChosen, this, [this](const QString& path) { OpenArchive(path, true); });
+    connect(tree_, &QTreeView::clicked, this, [this] { FillList(QStringLiteral("Creating icons..."), false, {}); });
+    // Keyboard shortcuts must follow the archive and the selection too, not only menus.
+    connect(list_->Details().selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TMainform::DoMainMenuUpdate);
+}
+
+void TMainform::SetCaption(const QString& caption)
+{
+    setWindowTitle(caption);
+    QApplication::setApplicationDisplayName(caption);
+}
+
+void TMainform::OpenCommand()
+{
+    FileDialogRequest request;
+    request.caption = QStringLiteral("Open");
+    request.filter = QStringLiteral("ZIP files (*.zip)|*.zip|JAR Files (*.jar)|*.jar");
+    request.startFolder = options_.GetOption(optOpenDlgInitialDir).toString();
+    request.mustExist = true;
+    QString chosen;
+    if (!prompts_.OpenFile(request, chosen))
+        return;
+    engine_->Password.clear();
+    OpenArchive(chosen, true);
+    options_.SetOption(optOpenDlgInitialDir, QDir::toNativeSeparators(QFileInfo(ArchiveName).absolutePath()));
+}
+
+void TMainform::OpenFromCommandLine(const QStringList& parameters)
+{
+    if (!ArchiveName.isEmpty() || parameters.isEmpty())
+        return;
+    const QString joined = JoinCommandLine(parameters);
+    if (joined.isEmpty())
+        return;
+    // The name as stored on disk; a path naming no file is used unchanged, which
+    // leads to the question whether to create it.
+    const QFileInfo info(joined);
+    const QString path = info.exists() ? info.absoluteFilePath() : joined;
+    OpenArchive(QDir::toNativeSeparators(path), true);
+}
+
+void TMainform::OpenArchive(const QString& path, bool log)
+{
+    uint32_t started = 0;
+    StartTiming(started);
+    treeModel_->clear();
+    Busy = true;
+    if (!log)
+        log_->Disable();
+    CancelRequested = false;
+    ArchiveName = path;
+    engine_->SetMultiMode(quiba::mmNone);
+    CloseCurrentArchive();
+
+    [&] {
+        if (path.trimmed().isEmpty())
+            return;
+        SetCaption(QStringLiteral("Quiba - [") + path + QLatin1Char(']'));
+        if (!QFileInfo::exists(path)) {
+            const int answer =
+                prompts_.Message(QStringLiteral("Create New ZIP"),
+                                 QStringLiteral("The specified file does not exist do you wish to create it?"),
+                                 MessageIcon::Question, mbYes | mbNo | mbCancel, mbYes);
+            if (answer != mbYes)
+                return;
+            engine_->SetZipName(path.toStdString());
+        }
+        AddRecentFile(path);
+        QDir::setCurrent(QFileInfo(path).absolutePath());
+        engine_->SetZipName(path.toStdString());
+        log_->AddStatus(QStringLiteral("Reading file: %1").arg(path));
+        try {
+            engine_->ReadDirectory();
+        } catch (const std::exception&) {
+            // The window shows whatever the engine holds; errors were reported by it.
+        }
+        listModel_->Clear();
+        engine_->Password.clear();
+        ArchiveOpen = true;
+        BuildFolderTree();
+        if (!FillList(QStringLiteral("Loading file, press ESC to cancel"), true, [this] { CancelLoading(); }))
+            return;
+        SetCommentIndicator(!engine_->ArchiveComment().empty());
+        log_->AddStatus(QStringLiteral("Done in %1").arg(ElapsedText(started)));
+        log_->AddDetail(QStringLiteral("Contains %1 files").arg(engine_->EntryCount()));
+        EnableArchiveButtons(true);
+        if (started > 10000 && options_.GetOption(optBeepOnLongOps).toBool())
+            QApplication::beep();
+    }();
+
+    Busy = false;
+    CancelRequested = false;
+    log_->Enable();
+    DoMainMenuUpdate();
+    double total = 0;
+    for (int i = 0; i < engine_->EntryCount(); ++i)
+        total += engine_->EntrySize(i);
+    CalcTotSize(total);
+}
+
+void TMainform::ReloadArchive()
+{
+    log_->AddStatus(QStringLiteral("Reloading Zip..."));
+    OpenArchive(ArchiveName, false);
+    log_->AddStatus(QStringLiteral("Done"));
+}
+
+void TMainform::CancelLoading()
+{
+    engine_->Cancel();
+    CancelRequested = false;
+    Busy = false;
+    log_->AddError(QStringLiteral("Operation canceled by the user"));
+    CloseCurrentArchive();
+}
+
+void TMainform::CloseCurrentArchive()
+{
+    sizePane_->setText(QStringLiteral("Total Unzipped Size:"));
+    SetCaption(QStringLiteral("Quiba"));
+    treeModel_->clear();
+    listModel_->Clear();
+    engine_->CloseArchive();
+    ArchiveOpen = false;
+    SetCommentIndicator(false);
+    EnableArchiveButtons(false);
+    DoMainMenuUpdate();
+}
+
+bool TMainform::FillList(const QString& status, bool cancellable, const std::function<void()>& cancelAction)
+{
+    if (!ArchiveOpen) {
+        progressBar_->hide();
+        return false;
+    }
+    BusyCursor cursor;
+    list_->setUpdatesEnabled(false);
+    listModel_->Clear();
+    const int count = engine_->EntryCount();
+    StartProgress(count, status);
+    const bool filtered = !tree_->isHidden();
+    const QString folder = filtered ? SelectedTreeFolder() : QString();
+
+    std::vector<TListRow> rows;
+    for (int i = 0; i < count; ++i) {
+        if (filtered && QString::fromStdString(engine_->EntryPath(i)) != folder)
+            continue;
+        if (i % kRowsPerEventTurn == 0) {
+            SetProgress(i);
+            QCoreApplication::processEvents();
+            if (cancellable && CancelRequested) {
+                list_->setUpdatesEnabled(true);
+                EndProgress();
+                if (cancelAction)
+                    cancelAction();
+                return false;
+            }
+        }
+        rows.push_back(TArchiveListModel::RowFromEngine(*engine_, i));
+    }
+    listModel_->BeginFill();
+    for (TListRow& row : rows)
+        listModel_->AddRow(std::move(row));
+    for (int r = 0; r < listModel_->rowCount(); ++r)
+        listModel_->SetEntryIndex(listModel_->ItemFullName(r), listModel_->Row(r).entryIndex);
+    listModel_->EndFill();
+    EndProgress();
+    list_->setUpdatesEnabled(true);
+    return true;
+}
+
+void TMainform::BuildFolderTree()
+{
+    if (tree_->isHidden())
+        return;
+    tree_->setUpdatesEnabled(false);
+    QStringList paths;
+    paths.reserve(engine_->EntryCount());
+    for (int i = 0; i < engine_->EntryCount(); ++i)
+        paths << QString::fromStdString(engine_->EntryPath(i));
+    quiba::app::BuildFolderTree(*treeModel_, paths);
+    tree_->expand(treeModel_->index(0, 0));
+    tree_->setUpdatesEnabled(true);
+}
+
+QString TMainform::SelectedTreeFolder()
+{
+    return quiba::app::SelectedTreeFolder(*tree_);
+}
+
+QList<int> TMainform::CollectSelectedItems() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : list_->Details().selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QString TMainform::ItemFullName(int row) const
+{
+    return listModel_->ItemFullName(row);
+}
+
+void TMainform::RefreshItem(int row)
+{
+    const int entry = listModel_->EntryIndexOf(ItemFullName(row));
+    if (entry < 0)
+        return;
+    listModel_->UpdateRow(row, TArchiveListModel::RowFromEngine(*engine_, entry), true);
+}
+
+void TMainform::SelectRows(int how)
+{
+    QItemSelectionModel* selection = list_->Details().selectionModel();
+    const int rows = listModel_->rowCount();
+    if (rows == 0)
+        return;
+    const QItemSelection all(listModel_->index(0, 0), listModel_->index(rows - 1, TArchiveListModel::ColumnCount - 1));
+    switch (how) {
+    case 0: selection->clearSelection(); break;
+    case 1: selection->select(all, QItemSelectionModel::Select); break;
+    default: selection->select(all, QItemSelectionModel::Toggle); break;
+    }
+}
+
+void TMainform::ToggleFolderTree(bool visible)
+{
+    tree_->setVisible(visible);
+    Actions.FolderTree->setChecked(visible);
+    BuildFolderTree();
+    FillList(QStringLiteral("Creating icons..."), false, {});
+}
+
+}  // namespace quiba::app

@@ -1,0 +1,269 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include "ArchiveListModel.h"
+#include "FileStyles.h"
+#include "FolderTree.h"
+#include "LogDisplay.h"
+#include "MainForm.h"
+#include "Options.h"
+#include "QtPrinters.h"
+#include "QuibaListView.h"
+#include "ScriptedPrompts.h"
+#include "SettingsLocation.h"
+#include "TestSupport.h"
+
+using namespace quiba::app;
+using quiba::app::test::ScriptedPrompts;
+using namespace quiba::test;
+
+TEST(ArchiveListCells, RatioAndAttributeTexts)
+{
+    struct Case { uint32_t packed, size; const char* ratio; };
+    const Case cases[] = {
+        {0, 0, "0%"}, {102, 100, "-2%"}, {30000000, 60000000, "50%"}, {1, 3, "67%"},
+        {1, 200, "100%"},  // 0.5 rounds to even: 0
+        {3, 200, "98%"},   // 1.5 rounds to even: 2
+        {0xFFFFFFFFu, 1, "-429496729400%"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RatioText(c.packed, c.size), c.ratio) << c.packed << "/" << c.size;
+    EXPECT_EQ(AttributeLetters(0), "");
+    EXPECT_EQ(AttributeLetters(0x01 | 0x02 | 0x04 | 0x20 | 0x100), "RHSAT");
+    EXPECT_EQ(AttributeLetters(0x21), "RA");
+    EXPECT_EQ(AttributeLetters(0x10), "");  // the directory bit has no letter
+}
+
+TEST(ArchiveListCells, FolderTreeKeepsCaseDistinctFolders)
+{
+    QStandardItemModel model;
+    BuildFolderTree(model, {"", "A\\", "a\\", "A\\sub\\", "b\\c\\", "A\\"});
+    ASSERT_EQ(model.rowCount(), 1);
+    const QModelIndex root = model.index(0, 0);
+    EXPECT_EQ(root.data().toString(), "<root>");
+    QStringList children;
+    for (int r = 0; r < model.rowCount(root); ++r)
+        children << model.index(r, 0, root).data().toString();
+    EXPECT_EQ(children, (QStringList{"A", "a", "b"}));
+
+    QTreeView tree;
+    tree.setModel(&model);
+    EXPECT_EQ(SelectedTreeFolder(tree), "");  // selects "<root>"
+    const QModelIndex upperA = model.index(0, 0, root);
+    tree.setCurrentIndex(model.index(0, 0, upperA));
+    EXPECT_EQ(SelectedTreeFolder(tree), "A\\sub\\");
+}
+
+namespace {
+
+// Builds a small archive with Python: dates, sizes, folders A and a, attributes.
+const char* kMakeArchive = R"PY(
+import sys, zipfile
+def add(z, name, data, when, attr=0x20, method=zipfile.ZIP_DEFLATED, comment=b""):
+    i = zipfile.ZipInfo(name, when); i.create_system = 0; i.external_attr = attr
+    i.compress_type = method; i.comment = comment
+    z.writestr(i, data)
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    add(z, "empty.txt", b"", (2020, 1, 2, 0, 0, 0), method=zipfile.ZIP_STORED)
+    add(z, "A/big.txt", b"abc" * 10000, (2021, 5, 6, 7, 8, 10), attr=0x21)
+    add(z, "a/small.bin", b"x", (2019, 3, 4, 12, 0, 0), attr=0x23, comment=b"note")
+    add(z, "A/sub/deep.dat", bytes(range(256)) * 4, (2022, 12, 31, 23, 59, 58), method=zipfile.ZIP_STORED)
+)PY";
+
+class ArchiveListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HasTool("python3"))
+            GTEST_SKIP() << "python3 is needed to make the test archive";
+        QLocale::setDefault(QLocale::c());
+        archive_ = dir_.filePath("list.zip");
+        WriteFile(dir_.filePath("make.py").toStdString(), std::string(kMakeArchive));
+        ASSERT_EQ(RunCommand("python3 " + Quote(dir_.filePath("make.py").toStdString()) + " " +
+                             Quote(archive_.toStdString()))
+                      .exitCode,
+                  0);
+        options_ = CreateOptionStore(OpenSettingsFile(dir_.filePath("Quiba.conf")));
+        window_ = std::make_unique<TMainform>(*options_, styles_, prompts_);
+    }
+
+    // Loading makes the archive's folder current; give the process its folder back.
+    void TearDown() override { QDir::setCurrent(startFolder_); }
+
+    QStringList Column(int column) const
+    {
+        QStringList cells;
+        for (int r = 0; r < window_->ListModel().rowCount(); ++r)
+            cells << window_->ListModel().CellText(r, column);
+        return cells;
+    }
+
+    QString startFolder_ = QDir::currentPath();
+    QTemporaryDir dir_;
+    QString archive_;
+    std::unique_ptr<TOptionsManager> options_;
+    TFileStyleList styles_;
+    ScriptedPrompts prompts_;
+    std::unique_ptr<TMainform> window_;
+};
+
+}  // namespace
+
+TEST_F(ArchiveListTest, LoadShowsEveryColumnAndLogs)
+{
+    window_->OpenArchive(archive_, true);
+    EXPECT_TRUE(window_->ArchiveOpen);
+    EXPECT_EQ(window_->windowTitle(), "Quiba - [" + archive_ + "]");
+    using M = TArchiveListModel;
+    EXPECT_EQ(Column(M::colFilename), (QStringList{"empty.txt", "big.txt", "small.bin", "deep.dat"}));
+    EXPECT_EQ(Column(M::colPath), (QStringList{"", "A\\", "a\\", "A\\sub\\"}));
+    EXPECT_EQ(Column(M::colSize), (QStringList{"0 bytes", "29.30 KB", "1 bytes", "1024 bytes"}));
+    EXPECT_EQ(Column(M::colRatio)[0], "0%");
+    EXPECT_EQ(Column(M::colRatio)[3], "0%");
+    EXPECT_EQ(Column(M::colAttributes), (QStringList{"A", "RA", "RHA", "A"}));
+    EXPECT_EQ(Column(M::colComment), (QStringList{"No", "No", "Yes", "No"}));
+    EXPECT_EQ(Column(M::colPassword), (QStringList{"No", "No", "No", "No"}));
+    // Midnight shows the date alone; other times show date and time.
+    EXPECT_EQ(Column(M::colDateTime)[0], QLocale().toString(QDate(2020, 1, 2), QLocale::ShortFormat));
+    EXPECT_TRUE(Column(M::colDateTime)[3].contains("23:59:58")) << Column(M::colDateTime)[3].toStdString();
+    EXPECT_EQ(window_->ListModel().headerData(M::colDateTime, Qt::Horizontal, Qt::DisplayRole), "Date & Time");
+    EXPECT_TRUE(window_->ArchiveList().isColumnHidden(M::colType));
+    EXPECT_EQ(window_->ArchiveList().columnWidth(M::colFilename), 150);
+
+    EXPECT_EQ(window_->ListModel().EntryIndexOf("a\\SMALL.BIN"), 2);
+    EXPECT_EQ(window_->ListModel().EntryIndexOf("missing"), -1);
+    EXPECT_EQ(window_->SizePane().text(), "Total Unzipped Size: 30.30 KB");
+
+    const QStringList lines = window_->Log().Lines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith("] Reading file: " + archive_));
+    EXPECT_TRUE(lines[1].contains("] Done in ")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(" Contains 4 files"));
+    EXPECT_EQ(window_->Log().LineKinds(), (QList<int>{lkStatus, lkStatus, lkStatus}));
+
+    window_->CloseCurrentArchive();
+    EXPECT_EQ(window_->ListModel().rowCount(), 0);
+    EXPECT_EQ(window_->windowTitle(), "Quiba");
+    EXPECT_FALSE(window_->ArchiveOpen);
+}
+
+TEST_F(ArchiveListTest, SortsByEveryColumnBothWays)
+{
+    window_->OpenArchive(archive_, true);
+    using M = TArchiveListModel;
+    struct Case { int column; QStringList ascending; };
+    const Case cases[] = {
+        {M::colFilename, {"big.txt", "deep.dat", "empty.txt", "small.bin"}},
+        {M::colDateTime, {"small.bin", "empty.txt", "big.txt", "deep.dat"}},
+        {M::colSize, {"empty.txt", "small.bin", "deep.dat", "big.txt"}},
+        {M::colPacked, {"empty.txt", "small.bin", "big.txt", "deep.dat"}},
+        // Locale text order, case-sensitive (the C locale here): "A\" < "A\sub\" < "a\".
+        {M::colPath, {"empty.txt", "big.txt", "deep.dat", "small.bin"}},
+    };
+    QHeaderView* header = window_->ArchiveList().header();
+    for (const auto& c : cases) {
+        header->setSortIndicator(c.column, Qt::AscendingOrder);
+        EXPECT_EQ(Column(M::colFilename), c.ascending) << "column " << c.column;
+        header->setSortIndicator(c.column, Qt::DescendingOrder);
+        QStringList descending = c.ascending;
+        std::reverse(descending.begin(), descending.end());
+        EXPECT_EQ(Column(M::colFilename), descending) << "column " << c.column;
+    }
+    // The name index still finds each entry after sorting.
+    for (int r = 0; r < window_->ListModel().rowCount(); ++r)
+        EXPECT_EQ(window_->ListModel().EntryIndexOf(window_->ItemFullName(r)),
+                  window_->ListModel().Row(r).entryIndex);
+}
+
+TEST_F(ArchiveListTest, TreeFiltersByExactFolder)
+{
+    window_->Actions.FolderTree->trigger();  // show the tree
+    window_->OpenArchive(archive_, true);
+    EXPECT_EQ(window_->SelectedTreeFolder(), "");
+    EXPECT_EQ(Column(TArchiveListModel::colFilename), QStringList{"empty.txt"});
+
+    QTreeView& tree = window_->FolderTreeView();
+    const QModelIndex root = tree.model()->index(0, 0);
+    ASSERT_EQ(tree.model()->rowCount(root), 2);  // "A" and "a"
+    for (int r = 0; r < 2; ++r) {
+        const QModelIndex node = tree.model()->index(r, 0, root);
+        tree.setCurrentIndex(node);
+        emit tree.clicked(node);
+        const QString folder = node.data().toString();
+        EXPECT_EQ(Column(TArchiveListModel::colFilename),
+                  folder == "A" ? QStringList{"big.txt"} : QStringList{"small.bin"})
+            << folder.toStdString();
+    }
+}
+
+TEST_F(ArchiveListTest, EscapeCancelsALoad)
+{
+    QCoreApplication::postEvent(window_.get(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    window_->OpenArchive(archive_, true);
+    EXPECT_FALSE(window_->ArchiveOpen);
+    EXPECT_EQ(window_->ListModel().rowCount(), 0);
+    EXPECT_EQ(window_->windowTitle(), "Quiba");
+    const QStringList lines = window_->Log().Lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.last().endsWith("] Operation canceled by the user")) << lines.last().toStdString();
+    EXPECT_EQ(window_->Log().LineKinds().last(), lkError);
+}
+
+TEST_F(ArchiveListTest, MissingArchiveAsksToCreateIt)
+{
+    prompts_.messageAnswers.push_back(mbNo);
+    window_->OpenArchive(dir_.filePath("new.zip"), true);
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].caption, "Create New ZIP");
+    EXPECT_EQ(prompts_.messages[0].text, "The specified file does not exist do you wish to create it?");
+    EXPECT_EQ(prompts_.messages[0].buttons, mbYes | mbNo | mbCancel);
+    EXPECT_FALSE(window_->ArchiveOpen);
+}
+
+TEST_F(ArchiveListTest, OpenCommandAndCommandLine)
+{
+    prompts_.fileAnswers.push_back({true, archive_});
+    window_->Actions.Open->trigger();
+    ASSERT_EQ(prompts_.fileRequests.size(), 1u);
+    EXPECT_EQ(prompts_.fileRequests[0].filter, "ZIP files (*.zip)|*.zip|JAR Files (*.jar)|*.jar");
+    EXPECT_EQ(window_->ListModel().rowCount(), 4);
+    EXPECT_EQ(options_->GetOption(optOpenDlgInitialDir).toString(), dir_.path());
+    EXPECT_EQ(window_->RecentFiles().first(), archive_);
+
+    TMainform second(*options_, styles_, prompts_);
+    const QString spaced = dir_.filePath("my list.zip");
+    QFile::copy(archive_, spaced);
+    second.OpenFromCommandLine({dir_.filePath("my"), "list.zip"});
+    EXPECT_EQ(second.ArchiveName, spaced);
+    EXPECT_EQ(second.ListModel().rowCount(), 4);
+}
+
+TEST_F(ArchiveListTest, SelectionCommandsAndMenuEnabling)
+{
+    window_->OpenArchive(archive_, true);
+    window_->Actions.SelectAll->trigger();
+    EXPECT_EQ(window_->CollectSelectedItems(), (QList<int>{0, 1, 2, 3}));
+    window_->DoMainMenuUpdate();
+    EXPECT_TRUE(window_->Actions.RemoveFiles->isEnabled());
+    EXPECT_FALSE(window_->Actions.Execute->isEnabled());
+    window_->Actions.SelectNone->trigger();
+    EXPECT_TRUE(window_->CollectSelectedItems().isEmpty());
+    window_->ArchiveList().selectionModel()->select(window_->ListModel().index(1, 0),
+                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window_->Actions.InvertSelection->trigger();
+    EXPECT_EQ(window_->CollectSelectedItems(), (QList<int>{0, 2, 3}));
+    window_->Actions.SelectNone->trigger();
+    window_->ArchiveList().selectionModel()->select(window_->ListModel().index(1, 0),
+                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window_->DoMainMenuUpdate();
+    EXPECT_TRUE(window_->Actions.Execute->isEnabled());
+}
