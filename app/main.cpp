@@ -25,6 +25,7 @@ int main(int argc, char** argv)
         TMainform window(*options, styles, prompts);
         prompts.SetParent(&window);
         window.show();
+        window.OpenFromCommandLine(QCoreApplication::arguments().mid(1));
         result = app.exec();
     }
     styles.SaveStyles(options->Settings());

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <iostream>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -266,4 +268,34 @@ TEST_F(ArchiveListTest, SelectionCommandsAndMenuEnabling)
                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
     window_->DoMainMenuUpdate();
     EXPECT_TRUE(window_->Actions.Execute->isEnabled());
+}
+
+// Timing of a 100,000-entry load; run by hand with --gtest_also_run_disabled_tests.
+TEST(ArchiveListSpeed, DISABLED_HundredThousandEntries)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath("many.zip");
+    const std::string script = "import zipfile\n"
+                               "with zipfile.ZipFile('" + archive.toStdString() + "', 'w') as z:\n"
+                               "    for i in range(100000):\n"
+                               "        z.writestr('d%03d/f%06d.txt' % (i % 500, i), b'')\n";
+    WriteFile(dir.filePath("make.py").toStdString(), script);
+    ASSERT_EQ(RunCommand("python3 " + Quote(dir.filePath("make.py").toStdString())).exitCode, 0);
+    auto options = CreateOptionStore(OpenSettingsFile(dir.filePath("Quiba.conf")));
+    TFileStyleList styles;
+    ScriptedPrompts prompts;
+    for (bool withTree : {false, true}) {
+        TMainform window(*options, styles, prompts);
+        window.show();
+        if (withTree)
+            window.Actions.FolderTree->trigger();
+        QElapsedTimer timer;
+        timer.start();
+        window.OpenArchive(archive, true);
+        QCoreApplication::processEvents();
+        const qint64 ms = timer.elapsed();
+        std::cout << (withTree ? "with tree: " : "without tree: ") << ms << " ms, rows "
+                  << window.ListModel().rowCount() << "\n";
+        EXPECT_LT(ms, 2000);
+    }
 }
