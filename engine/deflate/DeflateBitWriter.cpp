@@ -2,7 +2,7 @@
 
 #include <bit>
 
-namespace quiba::deflate {
+namespace quiba::flate {
 
 static_assert(std::endian::native == std::endian::little,
               "the bit writer stores its accumulator as little-endian words");
@@ -35,4 +35,4 @@ void TDeflateBitWriter::Windup()
     FlushStage();
 }
 
-}  // namespace quiba::deflate
+}  // namespace quiba::flate

@@ -15,7 +15,7 @@
 #include "deflate/DeflateIO.h"
 #include "deflate/DeflateTables.h"
 
-namespace quiba::deflate {
+namespace quiba::flate {
 
 class TDeflateBitWriter {
 public:
@@ -68,4 +68,4 @@ private:
     uint8_t stage_[kOutBufSize + 8] = {};
 };
 
-}  // namespace quiba::deflate
+}  // namespace quiba::flate

@@ -9,7 +9,7 @@
 
 namespace quiba {
 
-using namespace deflate;
+using namespace flate;
 
 namespace {
 
@@ -19,13 +19,6 @@ namespace {
 // comparison sees is fixed and the output stays a function of the input alone.
 constexpr unsigned kWindowTail = 512;
 
-uint16_t Load16(const uint8_t* p)
-{
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
 uint64_t Load64(const uint8_t* p)
 {
     uint64_t v;
@@ -33,15 +26,23 @@ uint64_t Load64(const uint8_t* p)
     return v;
 }
 
-// Number of equal leading bytes of a and b, at most limit (a multiple of 8).
-unsigned CommonPrefix(const uint8_t* a, const uint8_t* b, unsigned limit)
+uint32_t Load32(const uint8_t* p)
 {
-    for (unsigned n = 0; n < limit; n += 8) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Number of equal leading bytes of a and b, at most kMaxMatch. Reads up to 264 bytes
+// from each (the window's tail covers reads past its end).
+unsigned CommonPrefix(const uint8_t* a, const uint8_t* b)
+{
+    for (unsigned n = 0; n < kMaxMatch; n += 8) {
         const uint64_t x = Load64(a + n) ^ Load64(b + n);
         if (x != 0)
-            return n + (static_cast<unsigned>(__builtin_ctzll(x)) >> 3);
+            return std::min(kMaxMatch, n + (static_cast<unsigned>(__builtin_ctzll(x)) >> 3));
     }
-    return limit;
+    return kMaxMatch;
 }
 
 // Runs on every way out of a file, so that no plain data stays in the window.
@@ -188,14 +189,23 @@ void TDeflateCompressor::FillWindow()
 }
 
 // Walks the hash chain from curMatch for the longest match at the current position,
-// starting from the previous match length as the best so far.
+// starting from the previous match length as the best so far. The first candidate that
+// is longer than the best so far replaces it; the walk ends at the level's nice length,
+// after its chain budget (a quarter of it once the previous match is good), or at a
+// candidate at or below the distance limit.
 //
-// On entry: curMatch < strstart_, curMatch > 0. The comparison may run up to
-// kMaxMatch bytes past the current position, beyond the input's end (the caller caps
-// the result at the lookahead). A candidate is rejected on the two bytes at the end of
-// the best match and on its first two bytes before any longer comparison; the third
-// byte always agrees for a candidate of the same hash chain. The longer comparison
-// goes eight bytes at a time.
+// On entry: 0 < curMatch < strstart_. The comparison may run up to kMaxMatch bytes past
+// the current position, beyond the input's end (the caller caps the result at the
+// lookahead; the window's cleared bytes and its zero tail make such reads fixed).
+//
+// Shape: the walk is bound by the chain of dependent loads, so each candidate gets one
+// cheap test before any longer comparison. The test only looks at bytes a longer
+// match must share with the current string (bytes 0 .. best length), so it never
+// rejects a candidate the byte-by-byte rule would accept: below a best length of 8 it
+// is one masked 8-byte compare of bytes 0 .. best length; from 8 on, the 8 bytes
+// ending at the best length and the first 4 bytes. The full comparison then runs 8
+// bytes at a time. (The classic test of two 2-byte pairs lets more candidates through
+// to the full comparison; the results are the same.)
 unsigned TDeflateCompressor::LongestMatch(unsigned curMatch)
 {
     unsigned chainLength = maxChain_;
@@ -209,22 +219,40 @@ unsigned TDeflateCompressor::LongestMatch(unsigned curMatch)
     if (prevLength_ >= goodMatch_)
         chainLength >>= 2;
 
-    const uint16_t scanStart = Load16(scan);
-    uint16_t scanEnd = Load16(scan + bestLen - 1);
-    do {
-        const uint8_t* const match = window + curMatch;
-        if (Load16(match + bestLen - 1) != scanEnd || Load16(match) != scanStart)
-            continue;
-        const unsigned len = 2 + CommonPrefix(scan + 2, match + 2, kMaxMatch - 2);
-        if (len > bestLen) {
-            matchStart_ = curMatch;
-            bestLen = len;
-            if (len >= nice)
-                break;
-            scanEnd = Load16(scan + bestLen - 1);
+    const uint64_t scanHead = Load64(scan);
+    const uint32_t scanHead4 = static_cast<uint32_t>(scanHead);
+    for (;;) {
+        if (bestLen < 8) {
+            // Short best: bytes 0 .. bestLen in one compare.
+            const uint64_t mask = ~uint64_t{0} >> (8 * (7 - bestLen));
+            do {
+                const uint8_t* const match = window + curMatch;
+                if (((Load64(match) ^ scanHead) & mask) == 0)
+                    goto candidate;
+            } while ((curMatch = prev[curMatch & kWMask]) > limit && --chainLength != 0);
+            return bestLen;
         }
-    } while ((curMatch = prev[curMatch & kWMask]) > limit && --chainLength != 0);
-    return bestLen;
+        {
+            const uint64_t scanEnd = Load64(scan + bestLen - 7);
+            do {
+                const uint8_t* const match = window + curMatch;
+                if (Load64(match + bestLen - 7) == scanEnd && Load32(match) == scanHead4)
+                    goto candidate;
+            } while ((curMatch = prev[curMatch & kWMask]) > limit && --chainLength != 0);
+            return bestLen;
+        }
+    candidate: {
+            const unsigned len = CommonPrefix(scan, window + curMatch);
+            if (len > bestLen) {
+                matchStart_ = curMatch;
+                bestLen = len;
+                if (len >= nice)
+                    return bestLen;
+            }
+        }
+        if ((curMatch = prev[curMatch & kWMask]) <= limit || --chainLength == 0)
+            return bestLen;
+    }
 }
 
 void TDeflateCompressor::FlushBlock(bool eof)

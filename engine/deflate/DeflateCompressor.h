@@ -59,10 +59,10 @@ private:
     void SlideWindow();
     unsigned InsertString(unsigned pos)
     {
-        insH_ = ((insH_ << deflate::kHashShift) ^ window_[pos + deflate::kMinMatch - 1]) &
-                deflate::kHashMask;
+        insH_ = ((insH_ << flate::kHashShift) ^ window_[pos + flate::kMinMatch - 1]) &
+                flate::kHashMask;
         const unsigned head = head_[insH_];
-        prev_[pos & deflate::kWMask] = static_cast<uint16_t>(head);
+        prev_[pos & flate::kWMask] = static_cast<uint16_t>(head);
         head_[insH_] = static_cast<uint16_t>(pos);
         return head;
     }
@@ -77,7 +77,7 @@ private:
     std::unique_ptr<uint8_t[]> window_;   // two window units plus a zeroed tail (see .cpp)
     std::unique_ptr<uint16_t[]> prev_;    // chain links, indexed by position & kWMask
     std::unique_ptr<uint16_t[]> head_;    // chain heads by hash; 0 is the empty chain
-    deflate::TDeflateTrees trees_;
+    flate::TDeflateTrees trees_;
 
     // Per-file state.
     const TDeflateReadRoutine* input_ = nullptr;

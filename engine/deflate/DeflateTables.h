@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-namespace quiba::deflate {
+namespace quiba::flate {
 
 // Window and matching.
 inline constexpr unsigned kWSize = 32768;                 // distance span; the window holds two
@@ -173,4 +173,4 @@ constexpr unsigned DCode(unsigned dist)
 
 static_assert(DCode(0) == 0 && DCode(32767) == 29 && DCode(24576) == 29 && DCode(24575) == 28);
 
-}  // namespace quiba::deflate
+}  // namespace quiba::flate

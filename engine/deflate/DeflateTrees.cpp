@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace quiba::deflate {
+namespace quiba::flate {
 
 namespace {
 
@@ -459,4 +459,4 @@ uint32_t TDeflateTrees::FlushBlock(const uint8_t* buf, uint32_t storedLen, bool 
     return static_cast<uint32_t>(compressedLen_ >> 3);
 }
 
-}  // namespace quiba::deflate
+}  // namespace quiba::flate

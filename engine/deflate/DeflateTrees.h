@@ -16,7 +16,7 @@
 #include "deflate/DeflateBitWriter.h"
 #include "deflate/DeflateTables.h"
 
-namespace quiba::deflate {
+namespace quiba::flate {
 
 // Internal attributes of an entry: text, binary, or not yet decided.
 inline constexpr uint16_t kFileTypeBinary = 0;
@@ -141,4 +141,4 @@ private:
     TDeflateBitWriter writer_;
 };
 
-}  // namespace quiba::deflate
+}  // namespace quiba::flate

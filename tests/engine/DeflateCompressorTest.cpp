@@ -792,7 +792,7 @@ TEST(DeflateTrees, BlockOutOfTheWindowIsNeverStored)
 {
     const Bytes data = RandomData(3000, 30);
     for (bool inWindow : {true, false}) {
-        deflate::TDeflateTrees trees;
+        flate::TDeflateTrees trees;
         Bytes out;
         TVectorDeflateOutput sink(out);
         const TDeflateWriteRoutine routine = sink.Routine();
