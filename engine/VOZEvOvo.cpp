@@ -10,6 +10,7 @@
 #include "EntryLists.h"
 #include "Format.h"
 #include "LFNFileStream.h"
+#include "OffsetMemoryStream.h"
 #include "PathHelpers.h"
 #include "ZipExceptions.h"
 #include "ZipRecords.h"
@@ -72,14 +73,6 @@ std::string ReadText(TStream& stream, uint16_t length)
     }
     text.resize(static_cast<size_t>(got));
     return text;
-}
-
-// True when the next four bytes are a central header signature (position unchanged).
-bool CentralHeaderFollows(TStream& stream)
-{
-    TPositionKeeper keep(stream);
-    uint8_t signature[4];
-    return stream.Read(signature, 4) == 4 && GetU32(signature) == kCentralHeaderSignature;
 }
 
 }  // namespace
@@ -560,6 +553,13 @@ void TVOZEvOvo::ReadDirectoryFromStream()
 
     if (!master_)
         master_ = std::make_unique<TSortedZip>(dupError, true);
+    // A single file's directory is read into memory in one go (up to a bound), so
+    // that reading a header costs no system call.
+    std::unique_ptr<TStream> window;
+    if (found && !fromCopy && endCentral_.ThisDisk == 0 && !scanning_)
+        window = ReadTail(*stream_);
+    if (window)
+        directory = window.get();
     ReadCentralHeaders(directory, fromCopy);
 
     // The part holding the archive comment may not be at hand later: read it now.
@@ -572,6 +572,27 @@ void TVOZEvOvo::ReadDirectoryFromStream()
     currentDisk_ = fromCopy ? 0 : endCentral_.ThisDisk;
     BuildView(SortMode);
     directoryRead_ = true;
+}
+
+std::unique_ptr<TStream> TVOZEvOvo::ReadTail(TStream& stream)
+{
+    const int64_t start = stream.Position();
+    const int64_t length = stream.Size() - start;
+    if (length <= 0 || length > kDirectoryInMemoryLimit)
+        return nullptr;
+    std::vector<uint8_t> bytes(static_cast<size_t>(length));
+    int64_t got = 0;
+    while (got < length) {
+        const int64_t n = stream.Read(bytes.data() + got, length - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    bytes.resize(static_cast<size_t>(got));
+    stream.SetPosition(start);
+    auto window = std::make_unique<TOffsetMemoryStream>(start, std::move(bytes));
+    window->SetPosition(start);
+    return window;
 }
 
 // Reads the central headers into the master list. Returns when the list is complete;
@@ -608,16 +629,14 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
 
         for (uint32_t i = 0;; ++i) {
             const bool beyondCount = i >= headerCount;
-            if (beyondCount &&
-                (!mayReadOn || directory->Position() + static_cast<int64_t>(kCentralHeaderSize) > directoryEnd ||
-                 !CentralHeaderFollows(*directory)))
+            if (beyondCount && !mayReadOn)
                 break;
             auto entry = std::make_unique<TZipHeaderInfo>();
             entry->SetOemNames(OEMConvert);
             const TNextDiskFunc& next =
                 (!scanning_ && !fromCopy && MultiMode() != mmNone && !beyondCount) ? nextPart : TNextDiskFunc{};
             bool ok = entry->LoadCentral(directory, next);
-            if (!ok && pendingExtra != 0) {
+            if (!ok && pendingExtra != 0 && !beyondCount) {
                 pendingEntry->CentralExtraLength = 0;
                 directory->Seek(-static_cast<int64_t>(pendingExtra), soCurrent);
                 ok = entry->LoadCentral(directory, next);
@@ -625,6 +644,11 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
             pendingExtra = 0;
             pendingEntry = nullptr;
 
+            // Past the count, only headers inside the declared directory are taken.
+            if (ok && beyondCount &&
+                static_cast<int64_t>(entry->CentralHeaderOffset) + static_cast<int64_t>(kCentralHeaderSize) >
+                    directoryEnd)
+                break;
             if (!ok) {
                 if (scanning_ || beyondCount)
                     break;  // the scanned list stands
@@ -664,7 +688,7 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
             if (loadComments && read->CommentLength != 0 && read != dropped.get()) {
                 directory->Seek(read->CentralExtraLength, soCurrent);
                 read->SetLoadedComment(ReadText(*directory, read->CommentLength));
-            } else {
+            } else if (read->CentralExtraLength != 0 || read->CommentLength != 0) {
                 directory->Seek(static_cast<int64_t>(read->CentralExtraLength) + read->CommentLength, soCurrent);
             }
             if (read->CentralExtraLength != 0) {

@@ -213,6 +213,10 @@ private:
     void ReadDirectoryFromStream();
     bool EndRecordUsable(TStream& stream, bool isCopy);
     bool ReadCentralHeaders(TStream*& stream, bool fromCopy);
+    // The rest of the stream from its position, in memory; none when it is empty or
+    // larger than kDirectoryInMemoryLimit.
+    static std::unique_ptr<TStream> ReadTail(TStream& stream);
+    static constexpr int64_t kDirectoryInMemoryLimit = int64_t(64) << 20;
     bool RebuildByScanning();
     std::string LoadEntryComment(TStream& stream, TZipHeaderInfo& entry);
     std::string LoadArchiveComment(TStream& stream);

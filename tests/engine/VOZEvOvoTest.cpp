@@ -576,3 +576,26 @@ TEST_F(VOZEvOvoDamaged, SharedFixtures)
 }
 
 }  // namespace
+
+namespace {
+
+// More than 65535 entries: the 16-bit count in the end record wraps, and the headers
+// that still follow inside the declared directory are read as well.
+TEST(VOZEvOvoRead, CountBeyondSixteenBitsIsReadToTheEndOfTheDirectory)
+{
+    TestArchive a;
+    const int count = 66000;
+    for (int i = 0; i < count; ++i)
+        a.Add("f" + std::to_string(i), "");
+    a.Finish();
+    TempDir dir;
+    WriteFile(dir / "many.zip", a.Bytes());
+    TVOZEvOvo zip;
+    zip.SetZipName(dir / "many.zip");
+    zip.ReadDirectory();
+    ASSERT_EQ(zip.EntryCount(), count);
+    EXPECT_EQ(zip.EntryFullName(count - 1), "f65999");
+    EXPECT_FALSE(zip.Rebuilt());
+}
+
+}  // namespace
