@@ -12,7 +12,10 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QDesktopServices>
 #include <QSplitter>
+#include <QStyle>
+#include <QUrl>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QToolBar>
@@ -23,6 +26,8 @@
 #include "ArchiveListModel.h"
 #include "EngineHooks.h"
 #include "FileStyles.h"
+#include "HelpWindow.h"
+#include "Resources.h"
 #include "QuibaListView.h"
 #include "VOZEvOvo.h"
 #include "FormPlacement.h"
@@ -54,6 +59,8 @@ TMainform::TMainform(TOptionsManager& options, TFileStyleList& styles, TPrompts&
     engine_->OverwriteMode = quiba::Always;
     engine_->KeepZipOpen = true;
     InstallEngineHooks(engine_->UserInterface, prompts_);
+    InitResources();
+    setWindowIcon(QIcon(QStringLiteral(":/icons/quiba.svg")));
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Quiba"));
     resize(kInitialWidth, kInitialHeight);
@@ -61,6 +68,7 @@ TMainform::TMainform(TOptionsManager& options, TFileStyleList& styles, TPrompts&
     createCentralArea();
     createDocks();
     createMenus();
+    SetActionIcons();
     createToolBars();
     createStatusBar();
     connectCommands();
@@ -190,7 +198,7 @@ void TMainform::createToolBars()
     toolbar_->setObjectName(QStringLiteral("MainToolbar"));
     toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     auto button = [this](const char* caption, const char* hint, QAction* command) {
-        QAction* a = toolbar_->addAction(QString::fromLatin1(caption));
+        QAction* a = toolbar_->addAction(command->icon(), QString::fromLatin1(caption));
         a->setToolTip(QString::fromLatin1(hint));
         a->setStatusTip(QString::fromLatin1(hint));
         connect(a, &QAction::triggered, command, &QAction::trigger);
@@ -209,7 +217,7 @@ void TMainform::createToolBars()
     toolbarArchiveButtons_ << button("View/Edit", "Edit/View File...", Actions.ViewEdit)
                            << button("Execute", "Execute File Using its Windows Association", Actions.Execute);
     toolbar_->addSeparator();
-    QAction* styles = toolbar_->addAction(QStringLiteral("View Style"));
+    QAction* styles = toolbar_->addAction(Actions.Details->icon(), QStringLiteral("View Style"));
     styles->setMenu(viewStyleMenu_);
     if (auto* b = qobject_cast<QToolButton*>(toolbar_->widgetForAction(styles)))
         b->setPopupMode(QToolButton::InstantPopup);
@@ -282,8 +290,12 @@ void TMainform::connectCommands()
         Actions.Copy,        Actions.Paste,      Actions.SelectAll,    Actions.SelectNone, Actions.InvertSelection,
         Actions.AddFiles,    Actions.RemoveFiles, Actions.ExtractFiles, Actions.Execute,  Actions.ViewEdit,
         Actions.VirusScan,   Actions.UUEncode,   Actions.TestZip,      Actions.MakeExe,    Actions.ZipComment,
-        Actions.Options,     Actions.UsingQuiba, Actions.Tutorial,     Actions.HomePage,   Actions.About,
+        Actions.Options,     Actions.About,
     };
+    connect(Actions.UsingQuiba, &QAction::triggered, this, [this] { ShowHelpTopic(QString()); });
+    connect(Actions.Tutorial, &QAction::triggered, this, [this] { ShowHelpTopic(QStringLiteral("190")); });
+    connect(Actions.HomePage, &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://quiba.example.org/"))); });
     for (QAction* action : pending) {
         connect(action, &QAction::triggered, this, [this, action] {
             if (action->property("implemented").toBool())
@@ -483,6 +495,43 @@ bool TMainform::eventFilter(QObject* watched, QEvent* event)
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainform::ShowHelpTopic(const QString&) {}
+void TMainform::ShowHelpTopic(const QString& anchor)
+{
+    if (!help_)
+        help_ = new THelpWindow(this);
+    help_->show();
+    help_->raise();
+    help_->ShowTopic(anchor);
+}
+
+void TMainform::SetActionIcons()
+{
+    // Theme icons where the desktop has them, the style's own otherwise.
+    struct Pair {
+        QAction* action;
+        const char* theme;
+        QStyle::StandardPixmap fallback;
+    };
+    const Pair pairs[] = {
+        {Actions.New, "document-new", QStyle::SP_FileIcon},
+        {Actions.Open, "document-open", QStyle::SP_DialogOpenButton},
+        {Actions.Close, "document-close", QStyle::SP_DialogCloseButton},
+        {Actions.SaveAs, "document-save-as", QStyle::SP_DialogSaveButton},
+        {Actions.DeleteZip, "edit-delete", QStyle::SP_TrashIcon},
+        {Actions.ExtractFiles, "archive-extract", QStyle::SP_ArrowDown},
+        {Actions.AddFiles, "archive-insert", QStyle::SP_ArrowUp},
+        {Actions.RemoveFiles, "list-remove", QStyle::SP_DialogDiscardButton},
+        {Actions.ViewEdit, "document-edit", QStyle::SP_FileDialogContentsView},
+        {Actions.Execute, "system-run", QStyle::SP_MediaPlay},
+        {Actions.TestZip, "dialog-ok-apply", QStyle::SP_DialogApplyButton},
+        {Actions.ZipInformation, "dialog-information", QStyle::SP_MessageBoxInformation},
+        {Actions.Details, "view-list-details", QStyle::SP_FileDialogDetailedView},
+        {Actions.ListStyle, "view-list-text", QStyle::SP_FileDialogListView},
+        {Actions.UsingQuiba, "help-contents", QStyle::SP_DialogHelpButton},
+        {Actions.Exit, "application-exit", QStyle::SP_DialogCloseButton},
+    };
+    for (const Pair& p : pairs)
+        p.action->setIcon(QIcon::fromTheme(QString::fromLatin1(p.theme), style()->standardIcon(p.fallback)));
+}
 
 }  // namespace quiba::app

@@ -29,6 +29,7 @@ class QTreeView;
 namespace quiba::app {
 
 class TArchiveListModel;
+class THelpWindow;
 class TFileStyleList;
 class TLogDisplay;
 class TQuibaListView;
@@ -96,6 +97,7 @@ public:
     QToolButton& CommentIndicator() { return *commentIndicator_; }
     QMenu& ListContextMenu() { return *listMenu_; }
     QMenu& RecentMenu() { return *recentMenu_; }
+    THelpWindow* Help() { return help_; }
 
     QString ArchiveName;
     bool ArchiveOpen = false;
@@ -133,6 +135,7 @@ private:
     void ToggleFolderTree(bool visible);
     void SetCaption(const QString& caption);
     void ShowHelpTopic(const QString& anchor);
+    void SetActionIcons();
 
     TOptionsManager& options_;
     TFileStyleList& styles_;
@@ -145,6 +148,7 @@ private:
     TArchiveListModel* listModel_ = nullptr;
     TQuibaListView* list_ = nullptr;
     std::unique_ptr<quiba::TVOZEvOvo> engine_;
+    THelpWindow* help_ = nullptr;
     QDockWidget* logDock_ = nullptr;
     QPlainTextEdit* logEditor_ = nullptr;
     QToolBar* toolbar_ = nullptr;

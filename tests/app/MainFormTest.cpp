@@ -14,6 +14,9 @@
 #include <QTreeView>
 
 #include "FileStyles.h"
+#include "HelpWindow.h"
+#include <QTextBrowser>
+#include <QFile>
 #include "LogDisplay.h"
 #include "MainForm.h"
 #include "Options.h"
@@ -196,6 +199,18 @@ TEST_F(MainFormTest, UnbuiltCommandsSaySo)
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].caption, "Quiba");
     EXPECT_EQ(prompts_.messages[0].text, "\"About Quiba...\" is not available yet.");
+}
+
+TEST_F(MainFormTest, HelpPagesAreBuiltIn)
+{
+    auto w = Start();
+    w->Actions.Tutorial->trigger();
+    ASSERT_NE(w->Help(), nullptr);
+    EXPECT_TRUE(w->Help()->isVisible());
+    const QString page = w->Help()->Browser().toPlainText();
+    EXPECT_TRUE(page.contains("Tutorial")) << page.toStdString();
+    EXPECT_TRUE(page.contains("Click \"Size\" in the list heading"));
+    EXPECT_EQ(w->windowIcon().isNull(), false);
 }
 
 TEST_F(MainFormTest, LogLegendFromThePanelMenu)
