@@ -14,7 +14,8 @@
 
 namespace quiba::app {
 
-const int TArchiveListModel::DesignWidths[ColumnCount] = {150, 75, 0, 75, 75, 100, 60, 0, 0, 75};
+// "Date & Time" is wider than the other columns so that a date and time fit unclipped.
+const int TArchiveListModel::DesignWidths[ColumnCount] = {150, 130, 0, 75, 75, 100, 60, 0, 0, 75};
 
 namespace {
 
