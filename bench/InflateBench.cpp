@@ -199,13 +199,16 @@ void RunOn(const char* name, const std::vector<Bytes>& files)
 
 }  // namespace
 
-// Arguments: an optional large file and an optional folder; without them the data is
-// built from /usr/lib and /usr/include (large file) and /usr/share/cmake-* (folder).
+// Arguments (from the bench program): a large file and a folder, either may be empty;
+// without them the data is built from /usr/lib and /usr/include (large file) and
+// /usr/share/cmake-* (folder).
 int RunInflateBench(int argc, char** argv)
 {
+    std::string bigFile = argc > 1 ? argv[1] : "";
+    std::string folder = argc > 2 ? argv[2] : "";
     std::vector<Bytes> large;
-    if (argc > 1) {
-        large.push_back(ReadAll(argv[1]));
+    if (!bigFile.empty()) {
+        large.push_back(ReadAll(bigFile));
     } else {
         Bytes joined;
         for (const auto& part : {CollectFiles("/usr/lib/x86_64-linux-gnu", 24u << 20, 1u << 16),
@@ -214,7 +217,6 @@ int RunInflateBench(int argc, char** argv)
                 joined.insert(joined.end(), f.begin(), f.end());
         large.push_back(std::move(joined));
     }
-    std::string folder = argc > 2 ? argv[2] : "";
     if (folder.empty()) {
         std::error_code ec;
         for (const auto& d : fs::directory_iterator("/usr/share", ec))

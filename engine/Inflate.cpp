@@ -1,6 +1,7 @@
 #include "Inflate.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -102,13 +103,23 @@ constexpr uint32_t SymbolEntry(const TAlphabet& a, unsigned symbol, unsigned len
     return MakeEntry(len + a.extra[i], 0, len, a.base[i]);
 }
 
+constexpr std::array<uint8_t, 256> MakeByteReversal()
+{
+    std::array<uint8_t, 256> t{};
+    for (unsigned i = 0; i < 256; ++i)
+        for (unsigned b = 0; b < 8; ++b)
+            if (i & (1u << b))
+                t[i] |= static_cast<uint8_t>(0x80u >> b);
+    return t;
+}
+constexpr std::array<uint8_t, 256> kByteReversal = MakeByteReversal();
+
+// The low `bits` bits of code (1 <= bits <= 16) in reverse order.
 constexpr unsigned Reverse(unsigned code, unsigned bits)
 {
-    unsigned r = 0;
-    for (unsigned i = 0; i < bits; ++i, code >>= 1)
-        r = (r << 1) | (code & 1);
-    return r;
+    return ((unsigned{kByteReversal[code & 0xFF]} << 8) | kByteReversal[(code >> 8) & 0xFF]) >> (16 - bits);
 }
+static_assert(Reverse(0b0000001, 7) == 0b1000000 && Reverse(0b110, 3) == 0b011);
 
 // Builds the canonical code of lengths[0, count) into table. Returns irComplete,
 // irBadData for an incomplete code (left-over codes, unless the longest length is 1,
@@ -122,9 +133,10 @@ constexpr int BuildTable(const uint8_t* lengths, unsigned count, const TAlphabet
         ++counts[lengths[i]];
 
     const size_t rootSize = size_t{1} << rootBits;
-    std::fill(table, table + rootSize, MakeEntry(0, kInvalid, 0, 0));
-    if (counts[0] == count)
+    if (counts[0] == count) {
+        std::fill(table, table + rootSize, MakeEntry(0, kInvalid, 0, 0));
         return irComplete;
+    }
 
     unsigned maxLen = kMaxCodeBits;
     while (counts[maxLen] == 0)
@@ -138,6 +150,10 @@ constexpr int BuildTable(const uint8_t* lengths, unsigned count, const TAlphabet
         if (len == maxLen)
             leftAtMax = left;
     }
+    // A complete code writes every entry; an incomplete one leaves holes: invalid.
+    const bool incomplete = leftAtMax != 0;
+    if (incomplete)
+        std::fill(table, table + rootSize, MakeEntry(0, kInvalid, 0, 0));
 
     // Symbols sorted by (length, symbol), and the first canonical code of each length.
     unsigned offsets[kMaxCodeBits + 2] = {};
@@ -187,7 +203,8 @@ constexpr int BuildTable(const uint8_t* lengths, unsigned count, const TAlphabet
         }
         unsigned width = widest - rootBits;
         size_t size = size_t{1} << width;
-        std::fill(table + next, table + next + size, MakeEntry(0, kInvalid, 0, 0));
+        if (incomplete)
+            std::fill(table + next, table + next + size, MakeEntry(0, kInvalid, 0, 0));
         table[Reverse(prefix, rootBits)] = MakeEntry(0, kSubtable, width, static_cast<uint32_t>(next));
         for (; k < end; ++k) {
             unsigned l = lengths[sorted[k]];
