@@ -583,13 +583,29 @@ namespace {
 // that still follow inside the declared directory are read as well.
 TEST(VOZEvOvoRead, CountBeyondSixteenBitsIsReadToTheEndOfTheDirectory)
 {
-    TestArchive a;
+    // Only the directory matters here, so the headers are written directly (the local
+    // headers they point at are not needed to list the archive).
     const int count = 66000;
-    for (int i = 0; i < count; ++i)
-        a.Add("f" + std::to_string(i), "");
-    a.Finish();
+    std::string bytes;
+    for (int i = 0; i < count; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        std::string header(46, '\0');
+        Put32(header, 0, kCentralHeaderSignature);
+        Put16(header, 4, 20);
+        Put16(header, 6, 20);
+        Put16(header, 28, static_cast<uint16_t>(name.size()));
+        Put32(header, 42, static_cast<uint32_t>(i) * 30);
+        bytes += header + name;
+    }
+    std::string end(22, '\0');
+    Put32(end, 0, kEndCentralSignature);
+    Put16(end, 8, static_cast<uint16_t>(count));  // wrapped: 464
+    Put16(end, 10, static_cast<uint16_t>(count));
+    Put32(end, 12, static_cast<uint32_t>(bytes.size()));
+    Put32(end, 16, 0);
+    bytes += end;
     TempDir dir;
-    WriteFile(dir / "many.zip", a.Bytes());
+    WriteFile(dir / "many.zip", bytes);
     TVOZEvOvo zip;
     zip.SetZipName(dir / "many.zip");
     zip.ReadDirectory();
