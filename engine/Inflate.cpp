@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "DecompressFrame.h"
 #include "ZipExceptions.h"
@@ -692,8 +693,13 @@ bool TInflater::FastCodes(const uint32_t* litLen, const uint32_t* dist, TStep& s
 
 int Inflate(TDecompressFrame& frame)
 {
-    TInflater inflater(frame);
-    return inflater.Run();
+    std::unique_ptr<TInflater> inflater;
+    try {
+        inflater = std::make_unique<TInflater>(frame);
+    } catch (const std::bad_alloc&) {
+        return irNoMemory;  // the only allocation: the dynamic tables, once per entry
+    }
+    return inflater->Run();
 }
 
 namespace {

@@ -14,7 +14,7 @@ enum TInflateResult : int {
     irComplete = 0,    // success (table: a complete code)
     irBadData = 1,     // bad data (table: an incomplete code)
     irBadLengths = 2,  // bad block type, or an over-subscribed code
-    irNoMemory = 3,    // a decoding table could not be allocated
+    irNoMemory = 3,    // the decoding tables could not be allocated (nothing decoded)
 };
 
 // Decodes the current entry of the frame (BeginEntry done) into the frame's sink.
