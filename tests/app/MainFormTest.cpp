@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDockWidget>
+#include <QHeaderView>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include <QFile>
 #include "LogDisplay.h"
 #include "MainForm.h"
+#include "QuibaListView.h"
 #include "Options.h"
 #include "QtPrinters.h"
 #include "ScriptedPrompts.h"
@@ -164,6 +166,11 @@ TEST_F(MainFormTest, SettingsSurviveARestart)
     w->Actions.ShowLog->trigger();
     QCoreApplication::processEvents();
     EXPECT_TRUE(w->LogWindow().isVisible());
+    w->resizeDocks({&w->LogWindow()}, {150}, Qt::Vertical);
+    w->ArchiveList().setColumnWidth(0, 222);
+    w->ArchiveList().header()->moveSection(5, 1);  // "Path" second
+    QCoreApplication::processEvents();
+    const int logHeight = w->LogWindow().height();
     const QRect placed = w->geometry();
     Finish(std::move(w));
 
@@ -178,6 +185,24 @@ TEST_F(MainFormTest, SettingsSurviveARestart)
     EXPECT_EQ(again->RecentMenu().actions()[0]->objectName(), "MRU1");
     EXPECT_TRUE(again->LogWindow().isVisible());
     EXPECT_TRUE(options_->GetOption(optShowOutput).toBool());
+    EXPECT_EQ(options_->GetOption(optLogTBHeight).toInt(), logHeight);
+    EXPECT_EQ(again->LogWindow().height(), logHeight);
+    EXPECT_EQ(again->ArchiveList().columnWidth(0), 222);
+    EXPECT_EQ(again->ArchiveList().header()->visualIndex(5), 1);
+}
+
+TEST_F(MainFormTest, ViewStylesSwitchTheListView)
+{
+    auto w = Start();
+    struct Case { QAction* action; int style; bool details; };
+    const Case cases[] = {{w->Actions.LargeIcons, 0, false}, {w->Actions.SmallIcons, 1, false},
+                          {w->Actions.ListStyle, 2, false}, {w->Actions.Details, 3, true}};
+    for (const auto& c : cases) {
+        c.action->trigger();
+        EXPECT_EQ(w->ViewStyle(), c.style);
+        EXPECT_TRUE(c.action->isChecked());
+        EXPECT_EQ(&w->ListView().Current() == &w->ArchiveList(), c.details) << c.style;
+    }
 }
 
 TEST_F(MainFormTest, EscapeCancelsOnlyWhileBusy)
