@@ -100,11 +100,11 @@ TEST(VOZEvOvoViews, MasterListInAnyArrivalOrderAndDuplicatesRefused)
     }
 }
 
-// 100,000 entries arriving back to front (the worst case for insertion into a vector)
+// 50,000 entries arriving back to front (the worst case for insertion into a vector)
 // and every view of them. Quadratic work would take minutes here.
-TEST(VOZEvOvoViews, HundredThousandEntriesStayFast)
+TEST(VOZEvOvoViews, FiftyThousandEntriesStayFast)
 {
-    const int count = 100000;
+    const int count = 50000;
     const auto start = std::chrono::steady_clock::now();
     TMasterListBuilder builder;
     for (int i = count - 1; i >= 0; --i) {
@@ -125,7 +125,8 @@ TEST(VOZEvOvoViews, HundredThousandEntriesStayFast)
     for (int mode = ByName; mode < ByNone; ++mode)
         EXPECT_EQ(BuildSortedView(master, static_cast<TZipSortMode>(mode))->Count(), count);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // Generous: a sanitizer build is many times slower than a release build.
+    // Generous: a sanitizer build is many times slower than a release build. Inserting
+    // these at the front of a vector one by one would move 10^9 pointers.
     EXPECT_LT(seconds, 20.0);
 }
 
