@@ -577,9 +577,11 @@ TStep TInflater::SlowSymbol(const uint32_t* litLen, const uint32_t* dist)
 // 16-byte copies when the distance allows, 8-byte ones otherwise, a byte broadcast for
 // distance 1; tables for the fixed codes built at compile time, and the history
 // cleared only when a match reaches before the entry's start (both count for small
-// entries). A circular 32 KiB
-// window was rejected: every match would need a wrap test and copies could not
-// overrun, since the bytes ahead of the write position are still history there.
+// entries). A circular 32 KiB window was rejected: every match would need a wrap test
+// and copies could not overrun, since the bytes ahead of the write position are still
+// history there. Tried and dropped, as they measured no faster here: looking the next
+// symbol up before a match is copied (so that the table load overlaps the copy), and
+// a clone of this function compiled for BMI2.
 // ---------------------------------------------------------------------------------
 bool TInflater::FastCodes(const uint32_t* litLen, const uint32_t* dist, TStep& step)
 {

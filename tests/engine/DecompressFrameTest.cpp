@@ -330,3 +330,27 @@ TEST(DecompressFrame, DecryptsInputOrOutput)
     frame.CopyStored();
     EXPECT_EQ(frame.Crc(), crc);
 }
+
+// The legacy decoders' path: window flushes of any size gather in the output buffer,
+// which goes to the sink each time it holds 32768 bytes, and once more when emptied.
+TEST(DecompressFrame, WindowFlushesGatherInTheOutputBuffer)
+{
+    RecordingHost host;
+    host.parts = {Bytes()};
+    TDecompressFrame frame(host);
+    frame.BeginEntry(EntryOf(0, 50000));
+    Bytes expected;
+    for (size_t piece : {20000, 20000, 10000}) {
+        for (size_t i = 0; i < piece; ++i)
+            frame.Window()[i] = static_cast<uint8_t>(expected.size() + i);
+        expected.insert(expected.end(), frame.Window(), frame.Window() + piece);
+        frame.FlushWindow(piece);
+    }
+    EXPECT_EQ(host.writes, (std::vector<size_t>{32768}));
+    EXPECT_EQ(frame.OutputFill(), 50000u - 32768u);
+    frame.EmptyOutput();
+    frame.EmptyOutput();  // nothing left: no further sink call
+    EXPECT_EQ(host.writes, (std::vector<size_t>{32768, 17232}));
+    EXPECT_TRUE(host.written == expected);
+    EXPECT_EQ(frame.Crc(), Crc32(expected.data(), expected.size()));
+}
