@@ -15,6 +15,7 @@ void TDeflateBitWriter::SpillStage()
     std::memmove(stage_, stage_ + kOutBufSize, fill_);
 }
 
+// The output routine is never called with nothing.
 void TDeflateBitWriter::FlushStage()
 {
     if (fill_ != 0)

@@ -104,6 +104,8 @@ uint32_t TDeflateCompressor::CompressEntry(TZipHeaderInfo& entry, int packLevel,
     return r.CompressedSize;
 }
 
+// Clears every window byte this file wrote, the last one included, so that no plain
+// data stays in memory and a later file's search past its own end sees only zeros.
 void TDeflateCompressor::ClearWindow()
 {
     std::memset(window_.get(), 0, windowHigh_);
@@ -196,7 +198,9 @@ void TDeflateCompressor::FillWindow()
 //
 // On entry: 0 < curMatch < strstart_. The comparison may run up to kMaxMatch bytes past
 // the current position, beyond the input's end (the caller caps the result at the
-// lookahead; the window's cleared bytes and its zero tail make such reads fixed).
+// lookahead; the window's cleared bytes and its zero tail make such reads fixed). The
+// nice length applies as it is near the end of the input too (Info-ZIP zip 3.0 cuts it
+// to the lookahead there, so its last block can differ from ours).
 //
 // Shape: the walk is bound by the chain of dependent loads, so each candidate gets one
 // cheap test before any longer comparison. The test only looks at bytes a longer

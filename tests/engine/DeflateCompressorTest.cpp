@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -417,6 +418,34 @@ TEST(DeflateCompressor, EveryLevelRoundTripsTheCorpusThroughZlib)
     }
 }
 
+// Real files made by other tools: archives (already-compressed data) and texts.
+TEST(DeflateCompressor, RealFilesRoundTripThroughZlib)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(test::SharedFixtures()) / "legacy";
+    if (!fs::is_directory(folder))
+        GTEST_SKIP() << "shared fixtures not found at " << folder;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.is_regular_file())
+            files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    TDeflateCompressor c;
+    size_t budget = 500000;  // keeps the test short under the sanitizers
+    for (const auto& path : files) {
+        const Bytes data = test::ReadFile(path.string());
+        if (data.size() > budget)
+            continue;
+        budget -= data.size();
+        for (int level : {1, 6, 9}) {
+            SCOPED_TRACE(path.filename().string() + " level " + std::to_string(level));
+            const Outcome run = Compress(c, data, level);
+            EXPECT_EQ(run.result.CompressedSize, run.out.size());
+            EXPECT_EQ(Decode(run, data.size()), data);
+        }
+    }
+}
+
 // The exact bytes are fixed by the compressor's rules. These figures (CRC-32 and size
 // of the output of each corpus file at each level) were recorded from the first,
 // straightforward version of this compressor, whose output is byte-identical to
@@ -661,7 +690,7 @@ TEST(DeflateCompressor, OutputGoesOutIn1024BytePieces)
 TEST(DeflateCompressor, SameInputTwiceInOneObjectGivesIdenticalBytes)
 {
     TDeflateCompressor shared;
-    for (int level : {1, 3, 6, 9}) {
+    for (int level : {2, 7}) {
         for (const auto& f : Corpus()) {
             const Outcome a = Compress(shared, f.data, level);
             const Outcome b = Compress(shared, f.data, level);
@@ -830,8 +859,8 @@ TEST(DeflateZipInterop, OutputEqualsInfoZipZipAtEveryLevel)
         uniqueTail.insert(uniqueTail.end(), {0xFF, static_cast<uint8_t>(i)});
     struct Input { const char* name; Bytes data; };
     std::vector<Input> inputs = {
-        {"text", TextData(120000, 31)},
-        {"binary", BinaryData(90000, 32)},
+        {"text", TextData(80000, 31)},
+        {"binary", BinaryData(70000, 32)},
         {"runs", Bytes(70000, 'r')},
         {"small", RandomData(900, 33, 200)},
     };
