@@ -120,10 +120,16 @@ void TMainform::OpenArchive(const QString& path, bool log)
         QDir::setCurrent(QFileInfo(path).absolutePath());
         engine_->SetZipName(path.toStdString());
         log_->AddStatus(QStringLiteral("Reading file: %1").arg(path));
+        incompleteRefused_ = false;
         try {
             engine_->ReadDirectory();
-        } catch (const std::exception&) {
-            // The window shows whatever the engine holds; errors were reported by it.
+        } catch (const std::exception& error) {
+            // The window shows whatever the engine still holds; the log says what failed.
+            log_->AddError(QString::fromUtf8(error.what()));
+        }
+        if (incompleteRefused_) {
+            CloseCurrentArchive();
+            return;
         }
         listModel_->Clear();
         engine_->Password.clear();

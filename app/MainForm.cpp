@@ -19,6 +19,7 @@
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <cmath>
@@ -73,11 +74,15 @@ TMainform::TMainform(TOptionsManager& options, TFileStyleList& styles, TPrompts&
     createStatusBar();
     connectCommands();
     connectArchiveCommands();
+    endProgressTimer_ = new QTimer(this);
+    endProgressTimer_->setSingleShot(true);
+    connect(endProgressTimer_, &QTimer::timeout, this, &TMainform::EndProgress);
     log_ = std::make_unique<TLogDisplay>(*logEditor_, &options_);
     log_->OnShowPanel = [this] {
         logDock_->show();
         Actions.ShowLog->setChecked(true);
     };
+    ConnectEngineEvents();
     RestoreSettings();
     DoMainMenuUpdate();
     qApp->installEventFilter(this);
@@ -321,6 +326,7 @@ QString TMainform::TempFolder() const
 
 void TMainform::StartProgress(int total, const QString& status)
 {
+    endProgressTimer_->stop();
     messagePane_->setText(status);
     messagePane_->repaint();
     ProgressTotal = total;

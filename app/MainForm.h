@@ -22,6 +22,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QSplitter;
 class QStandardItemModel;
+class QTimer;
 class QToolBar;
 class QToolButton;
 class QTreeView;
@@ -130,6 +131,9 @@ private:
     void RebuildRecentMenu();
     void NotAvailableYet(const QString& caption);
     void connectArchiveCommands();
+    void ConnectEngineEvents();
+    bool DecideOverwrite(quiba::TVOZEvOvo& engine, bool engineAnswer, int index, const QString& fileName);
+    void EndProgressAfterPause();
     void OpenCommand();
     void SelectRows(int how);  // 0 none, 1 all, 2 invert
     void ToggleFolderTree(bool visible);
@@ -149,6 +153,9 @@ private:
     TQuibaListView* list_ = nullptr;
     std::unique_ptr<quiba::TVOZEvOvo> engine_;
     THelpWindow* help_ = nullptr;
+    QTimer* endProgressTimer_ = nullptr;
+    // Set when the user refused to treat an archive without an end record as damaged.
+    bool incompleteRefused_ = false;
     QDockWidget* logDock_ = nullptr;
     QPlainTextEdit* logEditor_ = nullptr;
     QToolBar* toolbar_ = nullptr;

@@ -299,3 +299,42 @@ TEST(ArchiveListSpeed, DISABLED_HundredThousandEntries)
         EXPECT_LT(ms, 2000);
     }
 }
+
+// An archive whose end record is gone: Cancel ends the load once; OK reads what the
+// local headers still give.
+TEST_F(ArchiveListTest, IncompleteArchiveAsksOnce)
+{
+    std::vector<uint8_t> bytes = ReadFile(archive_.toStdString());
+    // Cut just before the central directory: the local headers and data remain.
+    size_t cut = bytes.size();
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+        if (bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 1 && bytes[i + 3] == 2) {
+            cut = i;
+            break;
+        }
+    bytes.resize(cut);
+    const QString damaged = dir_.filePath("damaged.zip");
+    WriteFile(damaged.toStdString(), bytes);
+
+    prompts_.dialogScripts.push_back([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Incomplete Zip File!");
+        return int(QDialog::Rejected);
+    });
+    window_->OpenArchive(damaged, true);
+    EXPECT_EQ(prompts_.dialogsRun.size(), 1u);
+    EXPECT_FALSE(window_->ArchiveOpen);
+    EXPECT_EQ(window_->windowTitle(), "Quiba");
+    QStringList errors;
+    const QStringList lines = window_->Log().Lines();
+    const QList<int> kinds = window_->Log().LineKinds();
+    for (int i = 0; i < lines.size(); ++i)
+        if (kinds[i] == lkError)
+            errors << lines[i].mid(lines[i].indexOf("] ") + 2);
+    EXPECT_EQ(errors, (QStringList{"Incomplete Zip", "Not a valid zip file!"}));
+
+    prompts_.dialogScripts.push_back([](QDialog&) { return int(QDialog::Accepted); });
+    window_->OpenArchive(damaged, true);
+    EXPECT_EQ(prompts_.dialogsRun.size(), 2u);
+    EXPECT_TRUE(window_->ArchiveOpen);
+    EXPECT_EQ(window_->ListModel().rowCount(), 4);
+}

@@ -1,0 +1,119 @@
+// The main window's handlers of the engine's events: log lines, progress, and the
+// answers to the engine's questions (overwrite, password, incomplete archive, disk).
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+#include "DosDateTime.h"
+#include "IncompleteZipDlg.h"
+#include "InvalidPwdDlg.h"
+#include "LogDisplay.h"
+#include "MainForm.h"
+#include "Options.h"
+#include "Prompts.h"
+#include "SizeFormat.h"
+#include "VOZEvOvo.h"
+
+namespace quiba::app {
+
+namespace {
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The existing file's modification time as a date-time value; now when unreadable.
+quiba::TDateTime FileDateTime(const QString& path)
+{
+    const QFileInfo info(path);
+    const QDateTime modified = info.lastModified();
+    if (!info.exists() || !modified.isValid())
+        return quiba::Now();
+    return quiba::UnixTimeToDateTime(static_cast<std::time_t>(modified.toSecsSinceEpoch()));
+}
+
+}  // namespace
+
+void TMainform::ConnectEngineEvents()
+{
+    using quiba::TVOZEvOvo;
+    TVOZEvOvo& e = *engine_;
+    e.OnStartUnZipInfo = [this](TVOZEvOvo& sender, int numFiles, int64_t totalBytes, bool&) {
+        log_->AddInfo(QStringLiteral("Beggining unzip"));
+        log_->AddDetail(QStringLiteral("Number of files to be unzipped: %1").arg(numFiles));
+        log_->AddDetail(QStringLiteral("Total data to process: ") + FormatSize(static_cast<double>(totalBytes)));
+        log_->AddDetail(QStringLiteral("Files unzipping to: ") + Q(sender.DestDir()));
+    };
+    e.OnStartUnZip = [this](TVOZEvOvo&, int, std::string& fileName, bool&) {
+        StartProgress(100, QStringLiteral("Unzipping %1").arg(Q(fileName)));
+    };
+    e.OnEndUnZip = [this](TVOZEvOvo& sender, int index, const std::string& fileName) {
+        log_->AddCommand(QStringLiteral("Unzipped file %1 to %2")
+                             .arg(Q(sender.EntryName(index)), QFileInfo(Q(fileName)).path()));
+    };
+    e.OnUnZipComplete = [this](TVOZEvOvo&, int) { EndProgressAfterPause(); };
+    e.OnFilePercentDone = [this](TVOZEvOvo&, int percent) { SetProgress(percent); };
+    e.OnTotalPercentDone = [this](TVOZEvOvo& sender, int percent) {
+        SetProgress(percent);
+        if (CancelRequested)
+            sender.Cancel();
+    };
+    e.OnPromptForOverwrite = [this](TVOZEvOvo& sender, bool& overwrite, int index, std::string& fileName) {
+        overwrite = DecideOverwrite(sender, overwrite, index, Q(fileName));
+        log_->AddInfo((overwrite ? QStringLiteral("Replacing existing copy of ") : QStringLiteral("Keeping existing copy of ")) +
+                      Q(fileName));
+    };
+    e.OnBadPassword = [this](TVOZEvOvo& sender, int index, std::string& password) {
+        password = AskNewPassword(prompts_, this, Q(sender.EntryName(index)), Q(password), [&sender] { sender.Cancel(); })
+                       .toStdString();
+    };
+    e.OnInCompleteZip = [this](TVOZEvOvo&, quiba::TIncompleteZipMode& mode) {
+        log_->AddError(QStringLiteral("Incomplete Zip"));
+        TIncompleteZipDlg dialog(this);
+        if (prompts_.RunDialog(dialog) == QDialog::Accepted) {
+            mode = quiba::izAssumeBad;
+        } else {
+            // Asking again would show the same box for ever: the user has decided not
+            // to open this file now, so the read ends here.
+            mode = quiba::izAssumeNotAZip;
+            incompleteRefused_ = true;
+        }
+    };
+    e.OnGetNextDisk = [this](TVOZEvOvo&, int nextDisk, std::string& fileName) {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        const int answer = prompts_.Message(QStringLiteral("Spanning"),
+                                            QStringLiteral("Please insert disk %1 of the multi-disk set.").arg(nextDisk),
+                                            MessageIcon::Information, mbOk | mbCancel, mbOk);
+        QApplication::restoreOverrideCursor();
+        if (answer != mbOk)
+            fileName.clear();
+    };
+}
+
+bool TMainform::DecideOverwrite(quiba::TVOZEvOvo& engine, bool engineAnswer, int index, const QString& fileName)
+{
+    switch (options_.GetOption(optOverwriteMode).toInt()) {
+    case 0:
+        return prompts_.Message(QStringLiteral("Confirm Replace"),
+                                QStringLiteral("Replace existing copy of ") + fileName + QLatin1Char('?'),
+                                MessageIcon::Question, mbYes | mbNo, mbYes) == mbYes;
+    case 1: return true;
+    case 2: return false;
+    case 3: return engine.EntryDateTime(index) > FileDateTime(fileName);
+    case 4: return engine.EntryDateTime(index) < FileDateTime(fileName);
+    default: return engineAnswer;
+    }
+}
+
+void TMainform::EndProgressAfterPause()
+{
+    // The full bar stays visible for a second while the window keeps running.
+    progressBar_->setValue(100);
+    endProgressTimer_->start(1000);
+}
+
+}  // namespace quiba::app
