@@ -82,12 +82,12 @@ struct Item {
     uint32_t crc;
 };
 
-// Discards the output (copied into a reused buffer, as a file write would take it).
+// Discards the output, as testing an entry does (the peers write into one buffer and
+// are not charged for any copy either).
 class BenchHost : public TDecompressHost {
 public:
     const uint8_t* in = nullptr;
     size_t left = 0;
-    Bytes sinkBuffer = Bytes(32768);
     size_t ReadArchive(uint8_t* buffer, size_t n) override
     {
         n = std::min(n, left);
@@ -96,11 +96,7 @@ public:
         left -= n;
         return n;
     }
-    size_t WriteOutput(const uint8_t* data, size_t n) override
-    {
-        std::memcpy(sinkBuffer.data(), data, n);
-        return n;
-    }
+    size_t WriteOutput(const uint8_t*, size_t n) override { return n; }
 };
 
 using Decoder = std::function<bool(const Item&)>;

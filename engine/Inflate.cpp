@@ -491,7 +491,7 @@ int TInflater::Dynamic()
 int TInflater::Codes(const uint32_t* litLen, const uint32_t* dist)
 {
     for (;;) {
-        TStep step;
+        TStep step = TStep::Continue;
         if (!FastCodes(litLen, dist, step))
             step = SlowSymbol(litLen, dist);
         if (step == TStep::EndOfBlock)
