@@ -39,6 +39,23 @@ constexpr int kRowsPerEventTurn = 256;
 
 }  // namespace
 
+TEngineRunGuard::TEngineRunGuard(TMainform& window) : window_(window), wasRunning_(window.EngineRunning)
+{
+    window_.EngineRunning = true;
+    window_.DoMainMenuUpdate();
+}
+
+TEngineRunGuard::~TEngineRunGuard()
+{
+    window_.EngineRunning = wasRunning_;
+    if (!wasRunning_) {
+        window_.Busy = false;
+        window_.CancelRequested = false;
+    }
+    window_.DoMainMenuUpdate();
+    window_.EnableArchiveButtons(window_.ArchiveOpen);
+}
+
 void TMainform::connectArchiveCommands()
 {
     for (QAction* a : {Actions.Open, Actions.Close, Actions.SelectAll, Actions.SelectNone, Actions.InvertSelection})

@@ -27,6 +27,7 @@
 #include "ArchiveListModel.h"
 #include "EngineHooks.h"
 #include "FileStyles.h"
+#include "AboutForm.h"
 #include "HelpWindow.h"
 #include "Resources.h"
 #include "QuibaListView.h"
@@ -295,8 +296,12 @@ void TMainform::connectCommands()
         Actions.Copy,        Actions.Paste,      Actions.SelectAll,    Actions.SelectNone, Actions.InvertSelection,
         Actions.AddFiles,    Actions.RemoveFiles, Actions.ExtractFiles, Actions.Execute,  Actions.ViewEdit,
         Actions.VirusScan,   Actions.UUEncode,   Actions.TestZip,      Actions.MakeExe,    Actions.ZipComment,
-        Actions.Options,     Actions.About,
+        Actions.Options,
     };
+    connect(Actions.About, &QAction::triggered, this, [this] {
+        TAboutForm about(this);
+        prompts_.RunDialog(about);
+    });
     connect(Actions.UsingQuiba, &QAction::triggered, this, [this] { ShowHelpTopic(QString()); });
     connect(Actions.Tutorial, &QAction::triggered, this, [this] { ShowHelpTopic(QStringLiteral("190")); });
     connect(Actions.HomePage, &QAction::triggered, this,
@@ -377,6 +382,21 @@ QTreeView& TMainform::ArchiveList()
 void TMainform::DoMainMenuUpdate()
 {
     Actions.ViewToolbar->setChecked(!toolbar_->isHidden());
+    if (EngineRunning) {
+        // Message processing during a run lets the user click: nothing may start
+        // another archive command until the run is over.
+        for (QAction* a : Actions.NeedArchive() + Actions.NeedSelection() + Actions.NeedOneRow())
+            a->setEnabled(false);
+        for (QAction* a : {Actions.New, Actions.Open, Actions.MakeExe, Actions.Options})
+            a->setEnabled(false);
+        recentMenu_->setEnabled(false);
+        for (QAction* button : toolbarArchiveButtons_)
+            button->setEnabled(false);
+        return;
+    }
+    for (QAction* a : {Actions.New, Actions.Open, Actions.Options})
+        a->setEnabled(true);
+    recentMenu_->setEnabled(!recentFiles_.isEmpty());
     const int selected = ArchiveOpen ? SelectedCount() : 0;
     for (QAction* a : Actions.NeedArchive())
         a->setEnabled(ArchiveOpen);

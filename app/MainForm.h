@@ -41,6 +41,22 @@ class TPrompts;
 // unquoted path with spaces arrives whole.
 QString JoinCommandLine(const QStringList& parameters);
 
+class TMainform;
+
+// Marks an engine operation as running for its lifetime: the commands that would start
+// another one are disabled, and Busy and CancelRequested are cleared on every way out.
+class TEngineRunGuard {
+public:
+    explicit TEngineRunGuard(TMainform& window);
+    ~TEngineRunGuard();
+    TEngineRunGuard(const TEngineRunGuard&) = delete;
+    TEngineRunGuard& operator=(const TEngineRunGuard&) = delete;
+
+private:
+    TMainform& window_;
+    bool wasRunning_;
+};
+
 class TMainform : public QMainWindow {
     Q_OBJECT
 public:
@@ -104,6 +120,8 @@ public:
     bool ArchiveOpen = false;
     bool Busy = false;
     bool CancelRequested = false;
+    // An engine operation is running (see TEngineRunGuard).
+    bool EngineRunning = false;
     int ProgressTotal = -1;
 
     // Start folders of the Open and save dialogs.

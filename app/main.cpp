@@ -7,6 +7,7 @@
 #include "Options.h"
 #include "QtPrompts.h"
 #include "SettingsLocation.h"
+#include "TipOfDay.h"
 
 int main(int argc, char** argv)
 {
@@ -25,6 +26,10 @@ int main(int argc, char** argv)
         TMainform window(*options, styles, prompts);
         prompts.SetParent(&window);
         window.show();
+        if (options->GetOption(optStartupTips).toBool()) {
+            TTipOfDay tips(*options, &window);
+            prompts.RunDialog(tips);
+        }
         window.OpenFromCommandLine(QCoreApplication::arguments().mid(1));
         result = app.exec();
     }

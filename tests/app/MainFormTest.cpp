@@ -121,6 +121,29 @@ TEST_F(MainFormTest, MenuEnablingFollowsArchiveAndSelection)
     EXPECT_FALSE(w->Actions.MakeExe->isEnabled());
 }
 
+TEST_F(MainFormTest, NothingStartsWhileAnEngineRunIsInProgress)
+{
+    auto w = Start();
+    FakeRows(*w, 3, 1);
+    w->ArchiveOpen = true;
+    w->ArchiveName = "/tmp/a.zip";
+    {
+        TEngineRunGuard running(*w);
+        w->Busy = true;
+        w->CancelRequested = true;
+        for (QAction* a : {w->Actions.Open, w->Actions.New, w->Actions.AddFiles, w->Actions.ExtractFiles,
+                           w->Actions.RemoveFiles, w->Actions.Execute, w->Actions.TestZip})
+            EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+        w->DoMainMenuUpdate();  // opening a menu during the run changes nothing
+        EXPECT_FALSE(w->Actions.AddFiles->isEnabled());
+    }
+    EXPECT_TRUE(w->Actions.Open->isEnabled());
+    EXPECT_TRUE(w->Actions.AddFiles->isEnabled());
+    EXPECT_TRUE(w->Actions.Execute->isEnabled());
+    EXPECT_FALSE(w->Busy);
+    EXPECT_FALSE(w->CancelRequested);
+}
+
 TEST_F(MainFormTest, CommandLineParametersAreJoined)
 {
     EXPECT_EQ(JoinCommandLine({"C:\\My", "Files\\a", ".zip"}), "C:\\My Files\\a .zip");
@@ -220,10 +243,14 @@ TEST_F(MainFormTest, UnbuiltCommandsSaySo)
 {
     auto w = Start();
     prompts_.messageAnswers.push_back(mbOk);
-    w->Actions.About->trigger();
+    w->Actions.Options->trigger();
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].caption, "Quiba");
-    EXPECT_EQ(prompts_.messages[0].text, "\"About Quiba...\" is not available yet.");
+    EXPECT_EQ(prompts_.messages[0].text, "\"Options...\" is not available yet.");
+
+    prompts_.dialogScripts.push_back([](QDialog& d) { return d.windowTitle() == "About Quiba" ? 1 : 0; });
+    w->Actions.About->trigger();
+    EXPECT_EQ(prompts_.dialogsRun.back(), "About Quiba");
 }
 
 TEST_F(MainFormTest, HelpPagesAreBuiltIn)
