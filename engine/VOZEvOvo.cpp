@@ -8,6 +8,7 @@
 #include "DirectoryScanner.h"
 #include "DiskParts.h"
 #include "EntryLists.h"
+#include "ExtractionRun.h"
 #include "Format.h"
 #include "LFNFileStream.h"
 #include "OffsetMemoryStream.h"
@@ -231,6 +232,74 @@ void TVOZEvOvo::Assign(const TVOZEvOvo& other)
 void TVOZEvOvo::SortEntries(TZipSortMode mode)
 {
     BuildView(mode);
+}
+
+// ---- Extraction ------------------------------------------------------------------------
+
+namespace {
+
+// Restores the settings a test overrides, also when the test raises.
+template <typename T>
+class TRestoreOnExit {
+public:
+    TRestoreOnExit(T& value, T replacement) : value_(value), saved_(value) { value_ = std::move(replacement); }
+    ~TRestoreOnExit() { value_ = std::move(saved_); }
+    TRestoreOnExit(const TRestoreOnExit&) = delete;
+    TRestoreOnExit& operator=(const TRestoreOnExit&) = delete;
+
+private:
+    T& value_;
+    T saved_;
+};
+
+}  // namespace
+
+int TVOZEvOvo::Extract()
+{
+    if (destDir_ == "?")
+        return 0;
+    busy_ = true;
+    cancelRequested_ = false;
+    struct TIdleOnExit {
+        TVOZEvOvo& owner;
+        ~TIdleOnExit()
+        {
+            owner.busy_ = false;
+            owner.cancelRequested_ = false;
+        }
+    } idle{*this};
+    ReadDirectory();
+    TVOZEvOvoCloseAfter closeAfter(*this, &TVOZEvOvo::CloseUnlessKept);
+    // An incomplete archive nobody completed reads as empty: the run then has
+    // nothing to take and needs no file.
+    if (directoryRead_)
+        OpenArchive();
+    return TExtractionRun(*this, false, nullptr).Run();
+}
+
+bool TVOZEvOvo::TestEntry(int index)
+{
+    if (EntryAt(index).TestState != 0)
+        return EntryAt(index).TestState == 1;
+    TRestoreOnExit<bool> doAll(DoAll, false);
+    TRestoreOnExit<bool> recreateDirs(RecreateDirs, true);
+    TRestoreOnExit<std::string> destDir(destDir_, std::string());
+    FilesList.clear();
+    TVOZEvOvoCloseAfter closeAfter(*this, &TVOZEvOvo::CloseUnlessKept);
+    // An archive changed on disk is read again here, so the entry is looked up after.
+    OpenArchive();
+    TZipHeaderInfo& entry = EntryAt(index);
+    entry.TestState = 2;
+    try {
+        // Only this entry is taken (not every selected one), so the verdict is its own.
+        if (TExtractionRun(*this, true, &entry).Run() > 0)
+            entry.TestState = 1;
+    } catch (...) {
+        // A test that did not finish (cancelled, archive cut short) has no verdict.
+        entry.TestState = 0;
+        throw;
+    }
+    return entry.TestState == 1;
 }
 
 // ---- Queries ---------------------------------------------------------------------------

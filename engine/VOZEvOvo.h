@@ -120,6 +120,15 @@ public:
     virtual void Assign(const TVOZEvOvo& other);
     void SortEntries(TZipSortMode mode);
 
+    // ---- Extraction (ExtractionRun.h) ----------------------------------------------
+    // Extracts the entries DoAll or FilesList choose below DestDir; returns how many
+    // were extracted (good CRC, plus directory entries). FilesList is empty afterwards.
+    int Extract();
+    // Tests entry index of the current view without writing anything. The verdict is
+    // kept in the entry (TestState) and answered from there until the directory is
+    // read again.
+    bool TestEntry(int index);
+
     // ---- Queries (indexes are positions in the current view) --------------------------
     int EntryCount() const { return master_ ? master_->Count() : 0; }
     std::string EntryName(int index) const;
@@ -149,6 +158,8 @@ public:
     bool Rebuilt() const { return rebuilt_; }
     bool Busy() const { return busy_; }
     const TEndCentral& EndCentral() const { return endCentral_; }
+    // The last error an extraction reported in a message box.
+    std::string LastErrorMessage;
 
     // Overridable so that the writer can map them onto its own multi-volume settings.
     virtual TMultiMode MultiMode() const { return multiMode_; }
@@ -161,6 +172,8 @@ public:
     void DefaultGetNextDisk(int NextDisk, std::string& FName);
 
 protected:
+    friend class TExtractionRun;
+
     // Opens a file for reading (the archive, a part of a set, a directory copy file).
     // Tests and the fuzz target override it to read from memory.
     virtual std::unique_ptr<TStream> OpenReadStream(const std::string& nativeName, bool denyWrite);
