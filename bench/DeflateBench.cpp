@@ -5,6 +5,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -15,70 +16,89 @@ namespace quiba::bench {
 
 namespace {
 
+// One pass over a data set: seconds taken and compressed bytes.
 struct Measure {
-    double seconds = 0;
+    double seconds = 1e300;
     uint64_t compressed = 0;
 };
 
-Measure Ours(const BenchDataSet& set, int level, double minSeconds)
-{
-    TDeflateCompressor compressor;
-    Bytes out;
-    out.reserve(1 << 20);
-    Measure m;
-    m.seconds = BestTime([&] {
-        m.compressed = 0;
+class Contender {
+public:
+    virtual ~Contender() = default;
+    virtual const char* Name() const = 0;
+    virtual uint64_t CompressAll(const BenchDataSet& set) = 0;
+};
+
+class OursContender : public Contender {
+public:
+    explicit OursContender(int level) : level_(level) {}
+    const char* Name() const override { return "quiba"; }
+    uint64_t CompressAll(const BenchDataSet& set) override
+    {
+        uint64_t total = 0;
+        const TDeflateWriteRoutine write = [](const uint8_t*, uint32_t) {};
         for (const Bytes& f : set.Files) {
             TMemoryDeflateInput in(f.data(), f.size());
-            uint64_t written = 0;
-            const TDeflateWriteRoutine write = [&](const uint8_t*, uint32_t n) { written += n; };
-            m.compressed += compressor.Compress(level, 2, in.Routine(), write).CompressedSize;
-            (void)written;
+            total += compressor_.Compress(level_, 2, in.Routine(), write).CompressedSize;
         }
-    }, minSeconds);
-    return m;
-}
+        return total;
+    }
 
-Measure Zlib(const BenchDataSet& set, int level, double minSeconds)
-{
-    z_stream s{};
-    if (deflateInit2(&s, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2");
-    Bytes out;
-    Measure m;
-    m.seconds = BestTime([&] {
-        m.compressed = 0;
+private:
+    int level_;
+    TDeflateCompressor compressor_;  // one object for all files, as the archive writer
+};
+
+class ZlibContender : public Contender {
+public:
+    explicit ZlibContender(int level)
+    {
+        if (deflateInit2(&stream_, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::runtime_error("deflateInit2");
+    }
+    ~ZlibContender() override { deflateEnd(&stream_); }
+    const char* Name() const override { return "zlib"; }
+    uint64_t CompressAll(const BenchDataSet& set) override
+    {
+        uint64_t total = 0;
         for (const Bytes& f : set.Files) {
-            deflateReset(&s);
-            out.resize(deflateBound(&s, f.size()));
-            s.next_in = const_cast<Bytef*>(f.data());
-            s.avail_in = static_cast<uInt>(f.size());
-            s.next_out = out.data();
-            s.avail_out = static_cast<uInt>(out.size());
-            if (::deflate(&s, Z_FINISH) != Z_STREAM_END)
+            deflateReset(&stream_);
+            out_.resize(deflateBound(&stream_, f.size()));
+            stream_.next_in = const_cast<Bytef*>(f.data());
+            stream_.avail_in = static_cast<uInt>(f.size());
+            stream_.next_out = out_.data();
+            stream_.avail_out = static_cast<uInt>(out_.size());
+            if (::deflate(&stream_, Z_FINISH) != Z_STREAM_END)
                 throw std::runtime_error("deflate");
-            m.compressed += s.total_out;
+            total += stream_.total_out;
         }
-    }, minSeconds);
-    deflateEnd(&s);
-    return m;
-}
+        return total;
+    }
 
-Measure LibDeflate(const BenchDataSet& set, int level, double minSeconds)
-{
-    libdeflate_compressor* c = libdeflate_alloc_compressor(level);
-    Bytes out;
-    Measure m;
-    m.seconds = BestTime([&] {
-        m.compressed = 0;
+private:
+    z_stream stream_{};
+    Bytes out_;
+};
+
+class LibDeflateContender : public Contender {
+public:
+    explicit LibDeflateContender(int level) : c_(libdeflate_alloc_compressor(level)) {}
+    ~LibDeflateContender() override { libdeflate_free_compressor(c_); }
+    const char* Name() const override { return "libdeflate"; }
+    uint64_t CompressAll(const BenchDataSet& set) override
+    {
+        uint64_t total = 0;
         for (const Bytes& f : set.Files) {
-            out.resize(libdeflate_deflate_compress_bound(c, f.size()));
-            m.compressed += libdeflate_deflate_compress(c, f.data(), f.size(), out.data(), out.size());
+            out_.resize(libdeflate_deflate_compress_bound(c_, f.size()));
+            total += libdeflate_deflate_compress(c_, f.data(), f.size(), out_.data(), out_.size());
         }
-    }, minSeconds);
-    libdeflate_free_compressor(c);
-    return m;
-}
+        return total;
+    }
+
+private:
+    libdeflate_compressor* c_;
+    Bytes out_;
+};
 
 void Print(const char* who, const BenchDataSet& set, const Measure& m)
 {
@@ -86,20 +106,33 @@ void Print(const char* who, const BenchDataSet& set, const Measure& m)
                 static_cast<double>(m.compressed) / static_cast<double>(set.TotalBytes));
 }
 
+// The contenders take turns, one pass each per round, so that a change in the
+// machine's load touches all of them alike; the best pass of each counts.
 void DeflateBench(const BenchContext& context)
 {
     for (const auto& set : context.DataSets) {
         for (int level : {1, 6, 9}) {
             std::printf("%s, level %d\n", set.Name.c_str(), level);
-            const Measure ours = Ours(set, level, context.MinSeconds);
-            const Measure zlib = Zlib(set, level, context.MinSeconds);
-            const Measure ld = LibDeflate(set, level, context.MinSeconds);
-            Print("quiba", set, ours);
-            Print("zlib", set, zlib);
-            Print("libdeflate", set, ld);
-            std::printf("  quiba/zlib: speed x%.2f, size x%.4f%s\n", zlib.seconds / ours.seconds,
-                        static_cast<double>(ours.compressed) / static_cast<double>(zlib.compressed),
-                        ours.seconds < zlib.seconds ? "" : "   (SLOWER than zlib)");
+            OursContender ours(level);
+            ZlibContender zlib(level);
+            LibDeflateContender ld(level);
+            Contender* contenders[] = {&ours, &zlib, &ld};
+            Measure m[3];
+            double spent = 0;
+            for (int round = 0; round < 10 && (round < 3 || spent < 3 * context.MinSeconds); round++) {
+                for (int i = 0; i < 3; i++) {
+                    const double t0 = Now();
+                    m[i].compressed = contenders[i]->CompressAll(set);
+                    const double t = Now() - t0;
+                    m[i].seconds = std::min(m[i].seconds, t);
+                    spent += t;
+                }
+            }
+            for (int i = 0; i < 3; i++)
+                Print(contenders[i]->Name(), set, m[i]);
+            std::printf("  quiba/zlib: speed x%.2f, size x%.4f%s\n", m[1].seconds / m[0].seconds,
+                        static_cast<double>(m[0].compressed) / static_cast<double>(m[1].compressed),
+                        m[0].seconds < m[1].seconds ? "" : "   (SLOWER than zlib)");
             std::fflush(stdout);
         }
     }

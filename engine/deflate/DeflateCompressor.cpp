@@ -19,6 +19,11 @@ namespace {
 // comparison sees is fixed and the output stays a function of the input alone.
 constexpr unsigned kWindowTail = 512;
 
+// The long-chain levels keep the search aid of LongestMatch.
+constexpr unsigned kQuadMinChain = 128;
+constexpr unsigned kQuadHashBits = 15;
+constexpr unsigned kQuadHashSize = 1u << kQuadHashBits;
+
 uint64_t Load64(const uint8_t* p)
 {
     uint64_t v;
@@ -57,7 +62,11 @@ struct TWindowClearer {
 TDeflateCompressor::TDeflateCompressor()
     : window_(new uint8_t[kWindowBytes + kWindowTail]()),
       prev_(new uint16_t[kWSize]()),
-      head_(new uint16_t[kHashSize]())
+      head_(new uint16_t[kHashSize]()),
+      quadHead_(new uint16_t[kQuadHashSize]()),
+      quadPrev_(new uint16_t[kWSize]()),
+      chainCount_(new uint16_t[kHashSize]()),
+      chainRank_(new uint16_t[kWSize]())
 {
 }
 
@@ -121,9 +130,14 @@ void TDeflateCompressor::StartFile(int level)
     maxLazy_ = cfg.MaxLazy;
     niceMatch_ = cfg.NiceLength;
     maxChain_ = cfg.MaxChain;
+    useQuadChains_ = maxChain_ >= kQuadMinChain;
     compressedSize_ = 0;
 
     std::memset(head_.get(), 0, kHashSize * sizeof(uint16_t));
+    if (useQuadChains_) {
+        std::memset(quadHead_.get(), 0, kQuadHashSize * sizeof(uint16_t));
+        std::memset(chainCount_.get(), 0, kHashSize * sizeof(uint16_t));
+    }
     strstart_ = 0;
     matchStart_ = 0;
     blockStart_ = 0;
@@ -161,6 +175,24 @@ void TDeflateCompressor::SlideWindow()
     uint16_t* p = prev_.get();
     for (unsigned n = 0; n < kWSize; n++)
         p[n] = static_cast<uint16_t>(p[n] >= kWSize ? p[n] - kWSize : 0);
+    if (useQuadChains_) {
+        uint16_t* qh = quadHead_.get();
+        for (unsigned n = 0; n < kQuadHashSize; n++)
+            qh[n] = static_cast<uint16_t>(qh[n] >= kWSize ? qh[n] - kWSize : 0);
+        uint16_t* qp = quadPrev_.get();
+        for (unsigned n = 0; n < kWSize; n++)
+            qp[n] = static_cast<uint16_t>(qp[n] >= kWSize ? qp[n] - kWSize : 0);
+    }
+}
+
+// Enters pos in its 4-byte chain and records its insertion number in its 3-byte chain
+// (the hash just computed by InsertString).
+void TDeflateCompressor::InsertQuad(unsigned pos)
+{
+    chainRank_[pos & kWMask] = chainCount_[insH_]++;
+    const unsigned q = (Load32(window_.get() + pos) * 2654435761u) >> (32 - kQuadHashBits);
+    quadPrev_[pos & kWMask] = quadHead_[q];
+    quadHead_[q] = static_cast<uint16_t>(pos);
 }
 
 // Reads more input when the lookahead is short. The free space is reckoned in 16 bits
@@ -210,7 +242,7 @@ void TDeflateCompressor::FillWindow()
 // ending at the best length and the first 4 bytes. The full comparison then runs 8
 // bytes at a time. (The classic test of two 2-byte pairs lets more candidates through
 // to the full comparison; the results are the same.)
-unsigned TDeflateCompressor::LongestMatch(unsigned curMatch)
+unsigned TDeflateCompressor::LongestMatch(unsigned curMatch, bool quadChains)
 {
     unsigned chainLength = maxChain_;
     const uint8_t* const window = window_.get();
@@ -222,7 +254,11 @@ unsigned TDeflateCompressor::LongestMatch(unsigned curMatch)
 
     if (prevLength_ >= goodMatch_)
         chainLength >>= 2;
+    if (quadChains && bestLen >= kMinMatch)
+        return QuadWalk(curMatch, curMatch + 1, chainLength, bestLen);
 
+    const unsigned firstMatch = curMatch;
+    const unsigned budget = chainLength;
     const uint64_t scanHead = Load64(scan);
     const uint32_t scanHead4 = static_cast<uint32_t>(scanHead);
     for (;;) {
@@ -252,10 +288,66 @@ unsigned TDeflateCompressor::LongestMatch(unsigned curMatch)
                 bestLen = len;
                 if (len >= nice)
                     return bestLen;
+                if (quadChains)
+                    return QuadWalk(firstMatch, curMatch, budget, bestLen);
             }
         }
         if ((curMatch = prev[curMatch & kWMask]) <= limit || --chainLength == 0)
             return bestLen;
+    }
+}
+
+// The rest of a chain walk once the best length is 3 or more, at the long-chain
+// levels. From then on only candidates sharing the current string's first four bytes
+// can win, and those are exactly the members of the 4-byte chain whose first four
+// bytes are equal (all of them lie on the 3-byte chain, in the same order). The walk
+// visits those below position `below` (the candidates before it were examined) and
+// ends where the 3-byte walk would have ended: at a candidate at or below the distance
+// limit (the first candidate excepted, which is always examined), or at the first
+// candidate whose number in the 3-byte chain is chainLength or more after the first's
+// (insertion numbers along a 3-byte chain are consecutive; 16 bits suffice, as a chain
+// within reach never holds 65536 positions). The result is that of the full walk, at
+// half its cost or less on most data.
+unsigned TDeflateCompressor::QuadWalk(unsigned firstMatch, unsigned below,
+                                      unsigned chainLength, unsigned bestLen)
+{
+    const uint8_t* const window = window_.get();
+    const uint8_t* const scan = window + strstart_;
+    const uint16_t* const quadPrev = quadPrev_.get();
+    const uint16_t* const rank = chainRank_.get();
+    const unsigned limit = strstart_ > kMaxDist ? strstart_ - kMaxDist : 0;
+    const unsigned nice = niceMatch_;
+    const uint16_t firstRank = rank[firstMatch & kWMask];
+    const uint32_t scanHead4 = Load32(scan);
+
+    unsigned cur = quadPrev[strstart_ & kWMask];
+    while (cur >= below)
+        cur = quadPrev[cur & kWMask];
+    for (;;) {
+        if (cur == 0 || (cur <= limit && cur != firstMatch))
+            return bestLen;
+        const uint8_t* const match = window + cur;
+        if (Load32(match) == scanHead4) {
+            if (static_cast<uint16_t>(firstRank - rank[cur & kWMask]) >= chainLength)
+                return bestLen;
+            bool pass;
+            if (bestLen < 8) {
+                const uint64_t mask = ~uint64_t{0} >> (8 * (7 - bestLen));
+                pass = ((Load64(match) ^ Load64(scan)) & mask) == 0;
+            } else {
+                pass = Load64(match + bestLen - 7) == Load64(scan + bestLen - 7);
+            }
+            if (pass) {
+                const unsigned len = CommonPrefix(scan, match);
+                if (len > bestLen) {
+                    matchStart_ = cur;
+                    bestLen = len;
+                    if (len >= nice)
+                        return bestLen;
+                }
+            }
+        }
+        cur = quadPrev[cur & kWMask];
     }
 }
 
@@ -282,7 +374,7 @@ void TDeflateCompressor::DeflateFast()
             hashHead = InsertString(strstart_);
 
         if (hashHead != 0 && strstart_ - hashHead <= kMaxDist) {
-            matchLength = LongestMatch(hashHead);
+            matchLength = LongestMatch(hashHead, false);
             if (matchLength > lookahead_)
                 matchLength = lookahead_;
         }
@@ -336,7 +428,9 @@ void TDeflateCompressor::DeflateLazy()
         matchLength = kMinMatch - 1;
 
         if (hashHead != 0 && prevLength_ < maxLazy_ && strstart_ - hashHead <= kMaxDist) {
-            matchLength = LongestMatch(hashHead);
+            // The 4-byte chains hold the current position only when it was just
+            // inserted.
+            matchLength = LongestMatch(hashHead, useQuadChains_ && lookahead_ >= kMinMatch);
             if (matchLength > lookahead_)
                 matchLength = lookahead_;
             // A 3-byte match far away costs more than three literals.

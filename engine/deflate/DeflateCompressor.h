@@ -64,9 +64,13 @@ private:
         const unsigned head = head_[insH_];
         prev_[pos & flate::kWMask] = static_cast<uint16_t>(head);
         head_[insH_] = static_cast<uint16_t>(pos);
+        if (useQuadChains_)
+            InsertQuad(pos);
         return head;
     }
-    unsigned LongestMatch(unsigned curMatch);
+    void InsertQuad(unsigned pos);
+    unsigned LongestMatch(unsigned curMatch, bool quadChains);
+    unsigned QuadWalk(unsigned firstMatch, unsigned below, unsigned chainLength, unsigned bestLen);
     uint32_t Span() const { return static_cast<uint32_t>(static_cast<int32_t>(strstart_) - blockStart_); }
     void FlushBlock(bool eof);
     void DeflateFast();
@@ -77,6 +81,12 @@ private:
     std::unique_ptr<uint8_t[]> window_;   // two window units plus a zeroed tail (see .cpp)
     std::unique_ptr<uint16_t[]> prev_;    // chain links, indexed by position & kWMask
     std::unique_ptr<uint16_t[]> head_;    // chain heads by hash; 0 is the empty chain
+    // Search aid of the long-chain levels (see LongestMatch): chains of positions by a
+    // hash of their first four bytes, and each position's rank in its 3-byte chain.
+    std::unique_ptr<uint16_t[]> quadHead_;
+    std::unique_ptr<uint16_t[]> quadPrev_;
+    std::unique_ptr<uint16_t[]> chainCount_;  // insertions per 3-byte hash (mod 65536)
+    std::unique_ptr<uint16_t[]> chainRank_;   // a position's insertion number in its chain
     flate::TDeflateTrees trees_;
 
     // Per-file state.
@@ -86,6 +96,7 @@ private:
     unsigned maxLazy_ = 0;
     unsigned niceMatch_ = 0;
     unsigned maxChain_ = 0;
+    bool useQuadChains_ = false;
     unsigned strstart_ = 0;      // current position P in the window
     unsigned matchStart_ = 0;
     unsigned lookahead_ = 0;
