@@ -7,7 +7,10 @@
 #include <QDockWidget>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QWidgetAction>
 #include <QListView>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -186,7 +189,24 @@ void TMainform::createMenus()
                            Actions.ViewEdit});
     listMenu_->addSeparator();
     listMenu_->addActions({Actions.SelectAll, Actions.SelectNone, Actions.InvertSelection});
+    listMenu_->addSeparator();
+    // The in-place entry comment: "Comment:" and a field, prepared when the menu opens.
+    auto* commentBox = new QWidget(listMenu_);
+    auto* commentLayout = new QHBoxLayout(commentBox);
+    commentLayout->setContentsMargins(8, 2, 8, 2);
+    commentLayout->addWidget(new QLabel(QStringLiteral("Comment:"), commentBox));
+    commentField_ = new QLineEdit(commentBox);
+    commentField_->setObjectName(QStringLiteral("InPlaceComment"));
+    commentLayout->addWidget(commentField_);
+    auto* commentAction = new QWidgetAction(listMenu_);
+    commentAction->setDefaultWidget(commentBox);
+    listMenu_->addAction(commentAction);
+    connect(commentField_, &QLineEdit::returnPressed, this, [this] {
+        listMenu_->close();
+        NotAvailableYet(QStringLiteral("Comment:"));
+    });
     connect(listMenu_, &QMenu::aboutToShow, this, &TMainform::DoMainMenuUpdate);
+    connect(listMenu_, &QMenu::aboutToShow, this, &TMainform::PrepareCommentField);
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(&list_->Details()),
                                     static_cast<QAbstractItemView*>(&list_->Icons())})
         connect(view, &QWidget::customContextMenuRequested, this,
@@ -410,6 +430,20 @@ void TMainform::DoMainMenuUpdate()
     // whichever way the menu was reached.
     if (extension.contains(QStringLiteral("EXE")))
         Actions.ZipComment->setEnabled(false);
+}
+
+void TMainform::PrepareCommentField()
+{
+    const QList<int> rows = CollectSelectedItems();
+    commentField_->setEnabled(!rows.isEmpty() && !EngineRunning);
+    if (rows.size() >= 2) {
+        commentField_->setText(QStringLiteral("<Multiple Files>"));
+    } else if (rows.size() == 1) {
+        const int entry = listModel_->EntryIndexOf(ItemFullName(rows.first()));
+        commentField_->setText(entry >= 0 ? QString::fromStdString(engine_->EntryComment(entry)) : QString());
+    } else {
+        commentField_->clear();
+    }
 }
 
 void TMainform::SetViewStyle(int style)

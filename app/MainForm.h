@@ -17,6 +17,7 @@ class TVOZEvOvo;
 
 class QDockWidget;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QProgressBar;
@@ -76,6 +77,9 @@ public:
     int ViewStyle() const { return viewStyle_; }
     void AddRecentFile(const QString& path);
     QStringList RecentFiles() const { return recentFiles_; }
+    // Fills the context menu's "Comment:" field from the selection.
+    void PrepareCommentField();
+    QLineEdit& InPlaceComment() { return *commentField_; }
     // Shows or hides the comment indicator of the status bar.
     void SetCommentIndicator(bool visible);
 
@@ -182,6 +186,7 @@ private:
     QProgressBar* progressBar_ = nullptr;
     QToolButton* commentIndicator_ = nullptr;
     QMenu* listMenu_ = nullptr;
+    QLineEdit* commentField_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     QMenu* viewStyleMenu_ = nullptr;
     QMenu* logMenu_ = nullptr;

@@ -6,7 +6,9 @@
 #include <iostream>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QFont>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -337,4 +339,35 @@ TEST_F(ArchiveListTest, IncompleteArchiveAsksOnce)
     EXPECT_EQ(prompts_.dialogsRun.size(), 2u);
     EXPECT_TRUE(window_->ArchiveOpen);
     EXPECT_EQ(window_->ListModel().rowCount(), 4);
+}
+
+TEST_F(ArchiveListTest, CommentFieldAndFileStyles)
+{
+    auto exe = std::make_unique<TFileStyle>();
+    exe->Name = "Binaries";
+    exe->SetExtensions(".bin");
+    exe->Style = fsBold;
+    exe->TextColor = RgbColor(200, 0, 0);
+    styles_.Add(std::move(exe));
+    window_->OpenArchive(archive_, true);
+
+    const int small = 2;  // "a\small.bin", with the comment "note"
+    ASSERT_EQ(window_->ListModel().CellText(small, TArchiveListModel::colFilename), "small.bin");
+    QItemSelectionModel* selection = window_->ArchiveList().selectionModel();
+    selection->select(window_->ListModel().index(small, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window_->PrepareCommentField();
+    EXPECT_EQ(window_->InPlaceComment().text(), "note");
+    EXPECT_TRUE(window_->InPlaceComment().isEnabled());
+    selection->select(window_->ListModel().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    window_->PrepareCommentField();
+    EXPECT_EQ(window_->InPlaceComment().text(), "<Multiple Files>");
+    selection->clearSelection();
+    window_->PrepareCommentField();
+    EXPECT_FALSE(window_->InPlaceComment().isEnabled());
+
+    const QModelIndex bin = window_->ListModel().index(small, TArchiveListModel::colSize);
+    EXPECT_TRUE(bin.data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(bin.data(Qt::ForegroundRole).value<QColor>(), QColor(200, 0, 0));
+    const QModelIndex txt = window_->ListModel().index(0, TArchiveListModel::colFilename);
+    EXPECT_FALSE(txt.data(Qt::FontRole).isValid());
 }
