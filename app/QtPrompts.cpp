@@ -73,11 +73,15 @@ int QtPrompts::Message(const QString& caption, const QString& text, MessageIcon 
     return (buttons & mbCancel) ? mbCancel : defaultButton;
 }
 
-bool QtPrompts::OpenFile(const FileDialogRequest& request, QString& chosen)
+// Runs a file dialog for the request; true with the chosen path when accepted.
+static bool RunFileDialog(QWidget* parent, const FileDialogRequest& request, bool save, QString& chosen)
 {
-    QFileDialog dialog(parent_, request.caption, request.startFolder, ToQtFileFilter(request.filter));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    QFileDialog dialog(parent, request.caption, request.startFolder, ToQtFileFilter(request.filter));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (save)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    else
+        dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -86,17 +90,14 @@ bool QtPrompts::OpenFile(const FileDialogRequest& request, QString& chosen)
     return true;
 }
 
+bool QtPrompts::OpenFile(const FileDialogRequest& request, QString& chosen)
+{
+    return RunFileDialog(parent_, request, false, chosen);
+}
+
 bool QtPrompts::SaveFile(const FileDialogRequest& request, QString& chosen)
 {
-    QFileDialog dialog(parent_, request.caption, request.startFolder, ToQtFileFilter(request.filter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
-    if (!request.fileName.isEmpty())
-        dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
-    chosen = QDir::toNativeSeparators(dialog.selectedFiles().first());
-    return true;
+    return RunFileDialog(parent_, request, true, chosen);
 }
 
 bool QtPrompts::PickFolder(const QString& caption, const QString& startFolder, QString& chosen)

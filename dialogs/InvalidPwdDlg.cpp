@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "DialogButtons.h"
 #include "DialogPlacement.h"
 #include "Prompts.h"
 
@@ -19,11 +20,7 @@ TInvalidPwdDlg::TInvalidPwdDlg(const QString& fileName, const QString& failedPas
     field_->setEchoMode(QLineEdit::Password);
     field_->setText(failedPassword);
     field_->selectAll();
-    auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = MakeDialogButtons(*this, QStringLiteral("OK"), QStringLiteral("Cancel"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Enter new password or Cancel to skip file:"), this));
     layout->addWidget(file_);

@@ -78,7 +78,7 @@ void TEndCentral::Store(TStream& stream) const
 {
     // Only text actually held is written, and the stored length always says how much.
     const uint16_t commentLength =
-        comment_ ? static_cast<uint16_t>(std::min<size_t>(CommentLength, comment_->size())) : 0;
+        HeldCommentLength(CommentLength, comment_ ? comment_->size() : 0, comment_.has_value());
     uint8_t h[kEndCentralSize];
     PutU32(h, Signature);
     PutU16(h + 4, ThisDisk);

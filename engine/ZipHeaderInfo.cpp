@@ -216,7 +216,7 @@ void TZipHeaderInfo::StoreCentral(TStream& stream, const std::vector<uint8_t>& e
     PutU16(h + 30, CentralExtraLength);
     // Only text actually held is written, and the stored length always says how much.
     const uint16_t commentLength =
-        comment_ ? static_cast<uint16_t>(std::min<size_t>(CommentLength, comment_->size())) : 0;
+        HeldCommentLength(CommentLength, comment_ ? comment_->size() : 0, comment_.has_value());
     PutU16(h + 32, commentLength);
     PutU16(h + 34, DiskStart);
     PutU16(h + 36, InternalAttributes);

@@ -34,6 +34,15 @@ inline constexpr uint16_t kFlagUtf8 = 0x0800;     // name and comment are UTF-8
 inline constexpr uint8_t kHostMsDos = 0;
 inline constexpr uint8_t kHostUnix = 3;
 
+// How many comment bytes a record may write: the recorded length, but never more than
+// the text actually held (a comment not loaded yet writes as none).
+inline uint16_t HeldCommentLength(uint16_t recordedLength, size_t heldLength, bool held)
+{
+    if (!held)
+        return 0;
+    return heldLength < recordedLength ? static_cast<uint16_t>(heldLength) : recordedLength;
+}
+
 inline uint16_t GetU16(const uint8_t* p)
 {
     return static_cast<uint16_t>(p[0] | (p[1] << 8));
