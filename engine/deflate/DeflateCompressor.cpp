@@ -21,6 +21,7 @@ constexpr unsigned kWindowTail = 512;
 
 // The long-chain levels keep the search aid of LongestMatch.
 constexpr unsigned kQuadMinChain = 128;
+constexpr unsigned kQuadMinFile = 16384;
 constexpr unsigned kQuadHashBits = 15;
 constexpr unsigned kQuadHashSize = 1u << kQuadHashBits;
 
@@ -130,14 +131,10 @@ void TDeflateCompressor::StartFile(int level)
     maxLazy_ = cfg.MaxLazy;
     niceMatch_ = cfg.NiceLength;
     maxChain_ = cfg.MaxChain;
-    useQuadChains_ = maxChain_ >= kQuadMinChain;
+    useQuadChains_ = false;
     compressedSize_ = 0;
 
     std::memset(head_.get(), 0, kHashSize * sizeof(uint16_t));
-    if (useQuadChains_) {
-        std::memset(quadHead_.get(), 0, kQuadHashSize * sizeof(uint16_t));
-        std::memset(chainCount_.get(), 0, kHashSize * sizeof(uint16_t));
-    }
     strstart_ = 0;
     matchStart_ = 0;
     blockStart_ = 0;
@@ -157,6 +154,12 @@ void TDeflateCompressor::StartFile(int level)
     windowHigh_ = n;
     while (lookahead_ < kMinLookahead && !eofile_)
         FillWindow();
+    // The search aid pays at the long-chain levels, but not for a small file: clearing
+    // its heads would cost more than it saves. It never changes the output.
+    // (Insertion numbers need no clearing: only their differences count.)
+    useQuadChains_ = maxChain_ >= kQuadMinChain && !(eofile_ && lookahead_ < kQuadMinFile);
+    if (useQuadChains_)
+        std::memset(quadHead_.get(), 0, kQuadHashSize * sizeof(uint16_t));
     for (unsigned j = 0; j < kMinMatch - 1; j++)
         insH_ = ((insH_ << kHashShift) ^ window_[j]) & kHashMask;
 }
