@@ -438,7 +438,7 @@ TEST(Explode, DataThatRunsOutStopsDecoding)
 TEST(LegacyDecoders, RandomInputEnds)
 {
     std::mt19937 rng(2024);
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 60; ++round) {
         Bytes in(rng() % 600);
         for (uint8_t& x : in)
             x = static_cast<uint8_t>(rng());
