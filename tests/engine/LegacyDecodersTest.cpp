@@ -232,8 +232,6 @@ TEST(Unreduce, StopsAtTheUncompressedSize)
 // inverted. Codes are canonical over the lengths (shorter first, then symbol order).
 class ImplodeWriter {
 public:
-    ImplodeWriter(bool bigWindow, bool literalTree) : big_(bigWindow), lit_(literalTree) {}
-
     void Tree(const std::vector<uint8_t>& lengths, std::vector<uint32_t>& codes)
     {
         std::vector<std::pair<unsigned, unsigned>> runs;  // (count, length)
@@ -257,7 +255,6 @@ public:
                     codes[s] = code++;
             code <<= 1;
         }
-        lengths_.push_back(lengths);
     }
 
     void Code(uint32_t code, unsigned len)
@@ -270,8 +267,6 @@ public:
 
 private:
     BitWriter w_;
-    bool big_, lit_;
-    std::vector<std::vector<uint8_t>> lengths_;
 };
 
 // 64 lengths of a complete code with codes from 1 to 15 bits.
@@ -290,7 +285,7 @@ std::vector<uint8_t> SkewedLengths()
 // met; returns the expected output, reaching before the start with zeros.
 Bytes TwoTreeStream(std::mt19937& rng, size_t items, Bytes& expected, std::vector<uint8_t> distLengths)
 {
-    ImplodeWriter w(false, false);
+    ImplodeWriter w;
     std::vector<uint32_t> lenCodes, distCodes;
     std::vector<uint8_t> lenLengths(64, 6);
     w.Tree(lenLengths, lenCodes);
@@ -337,7 +332,7 @@ TEST(Explode, TwoTreesReadPlainLiteralsAndLongCodes)
 
 TEST(Explode, ThreeTreesAndTheBigWindow)
 {
-    ImplodeWriter w(true, true);
+    ImplodeWriter w;
     std::vector<uint8_t> litLengths(256, 8), lenLengths(64, 6);
     std::vector<uint32_t> litCodes, lenCodes, distCodes;
     w.Tree(litLengths, litCodes);
@@ -393,12 +388,6 @@ TEST(Explode, BadTreesEndTheEntryWithoutOutput)
         Bytes stream;
         int result;
     };
-    auto tree = [](std::vector<uint8_t> descr) {
-        BitWriter w;
-        for (uint8_t v : descr)
-            w.Bits(v, 8);
-        return w;
-    };
     // 64 lengths of 6 is complete: 4 runs of 16.
     Bytes complete = {3, 0xF5, 0xF5, 0xF5, 0xF5};
     auto two = [&](Bytes lengthTree, Bytes distTree) {
@@ -407,7 +396,6 @@ TEST(Explode, BadTreesEndTheEntryWithoutOutput)
         s.insert(s.end(), 16, 0);
         return s;
     };
-    (void)tree;
     std::vector<TRow> rows = {
         {"too many lengths", two({4, 0xF5, 0xF5, 0xF5, 0xF5, 0x05}, complete), irBadData},
         {"too few lengths", two({2, 0xF5, 0xF5, 0xF5}, complete), irBadData},
