@@ -58,8 +58,10 @@ TEngineRunGuard::~TEngineRunGuard()
 
 void TMainform::connectArchiveCommands()
 {
-    for (QAction* a : {Actions.Open, Actions.Close, Actions.SelectAll, Actions.SelectNone, Actions.InvertSelection})
+    for (QAction* a : {Actions.Open, Actions.Close, Actions.SelectAll, Actions.SelectNone, Actions.InvertSelection,
+                       Actions.ExtractFiles})
         a->setProperty("implemented", true);
+    connect(Actions.ExtractFiles, &QAction::triggered, this, &TMainform::ExtractCommand);
     connect(Actions.Open, &QAction::triggered, this, &TMainform::OpenCommand);
     connect(Actions.Close, &QAction::triggered, this, &TMainform::CloseCurrentArchive);
     connect(Actions.SelectAll, &QAction::triggered, this, [this] { SelectRows(1); });

@@ -98,6 +98,14 @@ public:
     QList<int> CollectSelectedItems() const;
     QString ItemFullName(int row) const;
     void RefreshItem(int row);
+    // Archive commands.
+    void ExtractCommand();
+    // An error box captioned "Quiba".
+    void ErrorBox(const QString& text);
+
+    // The destination chosen in the extract dialog (empty when it was cancelled).
+    QString ExtractDestination;
+
     // Opens the archive named by the command line, if any.
     void OpenFromCommandLine(const QStringList& parameters);
 

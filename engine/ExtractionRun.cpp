@@ -346,10 +346,7 @@ void TExtractionRun::ProcessMessages()
 
 bool TExtractionRun::TakeCancelRequest()
 {
-    if (!owner_.cancelRequested_)
-        return false;
-    owner_.cancelRequested_ = false;
-    return true;
+    return owner_.TakeCancelRequest();
 }
 
 void TExtractionRun::Decrypt(uint8_t* buffer, size_t n)

@@ -12,6 +12,10 @@ bool AskForAnotherPassword(TVOZEvOvo& owner, int index)
         return false;
     std::string offered = owner.Password;
     owner.OnBadPassword(owner, index, offered);
+    // A handler that cancelled the operation (the user gave up on the password) ends
+    // the run here, before this entry is retried or the next one asked about.
+    if (owner.TakeCancelRequest())
+        throw EUserCanceled(kUserAbortedOperation);
     // The same answer means the user gave up; only a new one is worth a try.
     if (offered == owner.Password)
         return false;

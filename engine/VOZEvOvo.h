@@ -115,6 +115,13 @@ public:
     void ReadDirectory();
     void CloseArchive();
     void Cancel() { cancelRequested_ = true; }
+    // Clears a pending cancel request and tells whether there was one.
+    bool TakeCancelRequest()
+    {
+        const bool requested = cancelRequested_;
+        cancelRequested_ = false;
+        return requested;
+    }
     // Copies the settings and the event handlers (not OnDecrypt, FlushFilesOnClose or
     // OEMConvert).
     virtual void Assign(const TVOZEvOvo& other);

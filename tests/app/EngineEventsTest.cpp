@@ -19,6 +19,7 @@
 #include "SettingsLocation.h"
 #include "TestSupport.h"
 #include "VOZEvOvo.h"
+#include "ZipExceptions.h"
 
 using namespace quiba::app;
 using quiba::app::test::ScriptedPrompts;
@@ -175,8 +176,9 @@ TEST_F(EngineEventsTest, WrongPasswordAsksAgainOrCancels)
     window_->Engine().Password = "wrong";
     prompts_.dialogScripts.push_back([](QDialog&) { return int(QDialog::Rejected); });
     prompts_.messageAnswers.push_back(mbOk);
-    EXPECT_EQ(ExtractAll(), 0);
-    ASSERT_FALSE(prompts_.messages.empty());
+    EXPECT_THROW(ExtractAll(), quiba::EUserCanceled);
+    EXPECT_EQ(prompts_.dialogsRun.size(), 2u);  // asked once, and only for the first entry
+    ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages.back().caption, "Password Error");
     EXPECT_EQ(prompts_.messages.back().text, "Invalid Password for file a.txt");
     EXPECT_FALSE(QFileInfo::exists(dest_ + "/b.txt"));

@@ -1,0 +1,95 @@
+// The Extract command: the extract dialog, then an extraction run of all or the
+// selected entries into the chosen folder.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include "ExtractDialog.h"
+#include "LogDisplay.h"
+#include "MainForm.h"
+#include "Options.h"
+#include "Prompts.h"
+#include "SizeFormat.h"
+#include "VOZEvOvo.h"
+#include "ZipExceptions.h"
+
+namespace quiba::app {
+
+namespace {
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+void TMainform::ErrorBox(const QString& text)
+{
+    prompts_.Message(QStringLiteral("Quiba"), text, MessageIcon::Error, mbOk, mbOk);
+}
+
+void TMainform::ExtractCommand()
+{
+    quiba::TVOZEvOvo& engine = *engine_;
+    engine.SetZipName(ArchiveName.toStdString());
+    engine.FilesList.clear();
+    if (!QFileInfo::exists(ArchiveName)) {
+        log_->AddError(QStringLiteral("file not found: ") + ArchiveName);
+        log_->AddDetail(QStringLiteral("The file you are working on no longer exists"));
+        ErrorBox(QStringLiteral("Error: file not found: ") + ArchiveName);
+        return;
+    }
+    {
+        TExtract dialog(options_, engine, prompts_, ExtractDestination, this);
+        if (prompts_.RunDialog(dialog) != QDialog::Accepted)
+            return;
+        engine.RetainAttributes = dialog.SetOriginalAttributes().isChecked();
+        engine.SetRootDir(dialog.RootDirectory().text().toStdString());
+    }
+    uint32_t started = 0;
+    StartTiming(started);
+    if (ExtractDestination.isEmpty()) {
+        log_->AddError(QStringLiteral("No extract directory specified"));
+        return;
+    }
+    TEngineRunGuard running(*this);
+    WaitCursor cursor;
+    engine.FilesList.clear();
+    if (!options_.GetOption(optAllFiles).toBool()) {
+        for (int row : CollectSelectedItems())
+            engine.FilesList.push_back(ItemFullName(row).toStdString());
+        if (engine.FilesList.empty()) {
+            log_->AddError(QStringLiteral("Extracting selected files, but no files selected"));
+            ErrorBox(QStringLiteral("Error - no files selected"));
+            return;
+        }
+    } else {
+        engine.DoAll = true;
+    }
+    engine.SetDestDir(ExtractDestination.toStdString());
+    engine.RecreateDirs = options_.GetOption(optZipDirs).toBool();
+    try {
+        engine.SetZipName(ArchiveName.toStdString());
+    } catch (const quiba::EIncompleteZip&) {
+    }
+    int count = 0;
+    try {
+        count = engine.Extract();
+    } catch (const std::exception& error) {
+        log_->AddError(QString::fromUtf8(error.what()));
+    }
+    log_->AddStatus(QStringLiteral("Done in %1").arg(ElapsedText(started)));
+    log_->AddDetail(QString::number(count) +
+                    (count == 1 ? QStringLiteral(" file was extracted") : QStringLiteral(" files were extracted")));
+    if (started > 10000 && options_.GetOption(optBeepOnLongOps).toBool())
+        QApplication::beep();
+    engine.DoAll = false;
+}
+
+}  // namespace quiba::app

@@ -1,0 +1,248 @@
+#include "ExtractDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QEvent>
+#include <QFileSystemModel>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "BrowseFolderDlg.h"
+#include "Options.h"
+#include "Prompts.h"
+#include "VOZEvOvo.h"
+
+namespace quiba::app {
+
+QStringList PushRecentFolder(QStringList folders, const QString& folder)
+{
+    for (int i = 0; i < folders.size(); ++i) {
+        if (folders[i].compare(folder, Qt::CaseInsensitive) == 0) {
+            folders.removeAt(i);
+            break;
+        }
+    }
+    folders.prepend(folder);
+    while (folders.size() > kRecentFolderLimit)
+        folders.removeLast();
+    return folders;
+}
+
+TExtract::TExtract(TOptionsManager& options, quiba::TVOZEvOvo& engine, TPrompts& prompts, QString& destination,
+                   QWidget* parent)
+    : QDialog(parent), options_(options), engine_(engine), prompts_(prompts), destination_(destination),
+      extractTo_(new QComboBox(this)), model_(new QFileSystemModel(this)), tree_(new QTreeView(this)),
+      allFiles_(new QRadioButton(QStringLiteral("All Files"), this)),
+      selectedFiles_(new QRadioButton(QStringLiteral("Selected Files"), this)), overwrite_(new QComboBox(this)),
+      keepAttr_(new QCheckBox(QStringLiteral("Set Original Attributes"), this)),
+      zipDirs_(new QCheckBox(QStringLiteral("Expand Folders"), this)), rootDir_(new QLineEdit(this)),
+      password_(new QLineEdit(this)), status_(new QLabel(QStringLiteral("Select Extration Folder"), this))
+{
+    setWindowTitle(QStringLiteral("Select Extract Directory"));
+
+    extractTo_->setEditable(true);
+    extractTo_->setMaxVisibleItems(25);
+    extractTo_->setInsertPolicy(QComboBox::NoInsert);
+    extractTo_->addItems(
+        options_.GetOption(optRecentFolders).toString().split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts));
+    if (extractTo_->count() > 0)
+        extractTo_->setCurrentIndex(0);
+
+    model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    model_->setRootPath(QDir::rootPath());
+    model_->setReadOnly(false);
+    tree_->setModel(model_);
+    for (int c = 1; c < model_->columnCount(); ++c)
+        tree_->hideColumn(c);
+    tree_->setHeaderHidden(true);
+    const QModelIndex last = model_->index(options_.GetOption(optExtractLastDir).toString());
+    if (last.isValid()) {
+        tree_->setCurrentIndex(last);
+        tree_->scrollTo(last);
+    }
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { TreeMovedTo(current); });
+    connect(extractTo_, &QComboBox::currentTextChanged, this, &TExtract::TextChanged);
+
+    auto* newFolder = new QPushButton(QStringLiteral("New Folder"), this);
+    connect(newFolder, &QPushButton::clicked, this, &TExtract::NewFolderClicked);
+
+    (options_.GetOption(optAllFiles).toBool() ? allFiles_ : selectedFiles_)->setChecked(true);
+    overwrite_->addItems({QStringLiteral("Prompt"), QStringLiteral("Always"), QStringLiteral("Never"),
+                          QStringLiteral("If Newer"), QStringLiteral("If Older")});
+    overwrite_->setCurrentIndex(std::clamp(options_.GetOption(optOverwriteMode).toInt(), 0, 4));
+    keepAttr_->setChecked(options_.GetOption(optKeepAttr).toBool());
+    zipDirs_->setChecked(options_.GetOption(optZipDirs).toBool());
+    rootDir_->setText(options_.GetOption(optExtractRootDir).toString());
+    password_->setEchoMode(QLineEdit::Password);
+    password_->setToolTip(QStringLiteral("Leave empty for no password"));
+    password_->setStatusTip(QStringLiteral("Leave empty for no password"));
+
+    // Page "General": destination, tree, files, overwrite.
+    auto* general = new QWidget(this);
+    auto* generalLayout = new QVBoxLayout(general);
+    auto* toRow = new QHBoxLayout;
+    toRow->addWidget(new QLabel(QStringLiteral("Extract To:"), general));
+    toRow->addWidget(extractTo_, 1);
+    toRow->addWidget(newFolder);
+    generalLayout->addLayout(toRow);
+    generalLayout->addWidget(tree_, 1);
+    auto* files = new QGroupBox(QStringLiteral("Files:"), general);
+    auto* filesLayout = new QHBoxLayout(files);
+    filesLayout->addWidget(allFiles_);
+    filesLayout->addWidget(selectedFiles_);
+    generalLayout->addWidget(files);
+    auto* overwriteRow = new QFormLayout;
+    overwriteRow->addRow(QStringLiteral("Overwrite:"), overwrite_);
+    overwriteRow->addRow(QStringLiteral("Password"), password_);
+    generalLayout->addLayout(overwriteRow);
+
+    // Page "Advanced".
+    auto* advanced = new QWidget(this);
+    auto* advancedLayout = new QVBoxLayout(advanced);
+    advancedLayout->addWidget(keepAttr_);
+    advancedLayout->addWidget(zipDirs_);
+    advancedLayout->addWidget(new QLabel(QStringLiteral("Relative Root Directory (Optional):"), advanced));
+    auto* rootRow = new QHBoxLayout;
+    auto* browse = new QPushButton(QStringLiteral("..."), advanced);
+    connect(browse, &QPushButton::clicked, this, &TExtract::BrowseRoot);
+    rootRow->addWidget(rootDir_, 1);
+    rootRow->addWidget(browse);
+    advancedLayout->addLayout(rootRow);
+    advancedLayout->addStretch();
+
+    auto* pages = new QTabWidget(this);
+    pages->addTab(general, QStringLiteral("General"));
+    pages->addTab(advanced, QStringLiteral("Advanced"));
+
+    auto* buttons = new QDialogButtonBox(this);
+    QPushButton* extract = buttons->addButton(QStringLiteral("Extract"), QDialogButtonBox::AcceptRole);
+    extract->setDefault(true);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
+    connect(extract, &QPushButton::clicked, this, &TExtract::ExtractClicked);
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] {
+        destination_.clear();
+        reject();
+    });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pages);
+    layout->addWidget(buttons);
+    layout->addWidget(status_);
+    resize(520, 560);
+
+    // The status line shows the hint of the control under the mouse.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (!w->statusTip().isEmpty() || !w->toolTip().isEmpty())
+            w->installEventFilter(this);
+}
+
+TExtract::~TExtract()
+{
+    StoreValues();
+}
+
+bool TExtract::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter)
+        if (auto* w = qobject_cast<QWidget*>(watched))
+            status_->setText(w->statusTip().isEmpty() ? w->toolTip() : w->statusTip());
+    return QDialog::eventFilter(watched, event);
+}
+
+QStringList TExtract::RecentFolders() const
+{
+    QStringList items;
+    for (int i = 0; i < extractTo_->count(); ++i)
+        items << extractTo_->itemText(i);
+    return items;
+}
+
+void TExtract::StoreValues()
+{
+    QString joined;
+    for (const QString& folder : RecentFolders())
+        joined += folder + QStringLiteral("\r\n");
+    options_.SetOption(optRecentFolders, joined);
+    options_.SetOption(optOverwriteMode, overwrite_->currentIndex());
+    options_.SetOption(optAllFiles, allFiles_->isChecked());
+    options_.SetOption(optZipDirs, zipDirs_->isChecked());
+    options_.SetOption(optKeepAttr, keepAttr_->isChecked());
+    options_.SetOption(optExtractRootDir, rootDir_->text());
+    options_.SetOption(optExtractLastDir, extractTo_->currentText());
+}
+
+void TExtract::ExtractClicked()
+{
+    StoreValues();
+    engine_.OverwriteMode = quiba::Prompt;
+    engine_.Password = password_->text().toStdString();
+    destination_ = extractTo_->currentText();
+    const QStringList recent = PushRecentFolder(RecentFolders(), destination_);
+    followingText_ = true;  // rebuilding the list must not move the tree
+    extractTo_->clear();
+    extractTo_->addItems(recent);
+    extractTo_->setCurrentIndex(0);
+    followingText_ = false;
+    StoreValues();
+    accept();
+}
+
+void TExtract::TreeMovedTo(const QModelIndex& index)
+{
+    if (followingText_ || !index.isValid())
+        return;
+    followingText_ = true;
+    extractTo_->setCurrentText(QDir::toNativeSeparators(model_->filePath(index)));
+    followingText_ = false;
+}
+
+void TExtract::TextChanged(const QString& text)
+{
+    if (followingText_)
+        return;
+    const QModelIndex index = model_->index(QDir::fromNativeSeparators(text));
+    if (!index.isValid())
+        return;  // a path the tree cannot show leaves it where it is
+    followingText_ = true;
+    tree_->setCurrentIndex(index);
+    tree_->scrollTo(index);
+    followingText_ = false;
+}
+
+void TExtract::NewFolderClicked()
+{
+    QModelIndex parent = tree_->currentIndex();
+    if (!parent.isValid())
+        return;
+    QString name = QStringLiteral("New Folder");
+    for (int n = 2; QDir(model_->filePath(parent)).exists(name); ++n)
+        name = QStringLiteral("New Folder (%1)").arg(n);
+    const QModelIndex created = model_->mkdir(parent, name);
+    if (!created.isValid())
+        return;
+    tree_->setCurrentIndex(created);
+    tree_->edit(created);
+}
+
+void TExtract::BrowseRoot()
+{
+    TBrowseFolderDlg picker(this);
+    picker.SetSelectedPath(rootDir_->text());
+    if (prompts_.RunDialog(picker) == QDialog::Accepted)
+        rootDir_->setText(picker.SelectedPath());
+}
+
+}  // namespace quiba::app
