@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <utime.h>
 
+#include "ExtractDialog.h"
 #include "FileStyles.h"
+#include <QComboBox>
+#include <QRadioButton>
 #include "InvalidPwdDlg.h"
 #include "LogDisplay.h"
 #include "MainForm.h"
@@ -182,4 +185,54 @@ TEST_F(EngineEventsTest, WrongPasswordAsksAgainOrCancels)
     EXPECT_EQ(prompts_.messages.back().caption, "Password Error");
     EXPECT_EQ(prompts_.messages.back().text, "Invalid Password for file a.txt");
     EXPECT_FALSE(QFileInfo::exists(dest_ + "/b.txt"));
+}
+
+TEST_F(EngineEventsTest, ExtractCommandThroughTheDialog)
+{
+    QString title;
+    prompts_.dialogScripts.push_back([&](QDialog& d) {
+        auto& dialog = static_cast<TExtract&>(d);
+        title = dialog.windowTitle();
+        dialog.ExtractTo().setCurrentText(dest_);
+        dialog.AllFiles().setChecked(true);
+        dialog.ExtractClicked();
+        return d.result();
+    });
+    window_->Actions.ExtractFiles->trigger();
+    EXPECT_EQ(title, "Select Extract Directory");
+    EXPECT_EQ(window_->ExtractDestination, dest_);
+    EXPECT_TRUE(QFileInfo::exists(dest_ + "/sub/three.txt"));
+    const QStringList texts = LogTexts();
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_TRUE(texts[texts.size() - 2].startsWith("Done in ")) << texts.join("\n").toStdString();
+    EXPECT_EQ(texts.last(), "3 files were extracted");
+    EXPECT_EQ(options_->GetOption(optRecentFolders).toString(), dest_ + "\r\n");
+
+    // Selected files with nothing selected: refused with the error box.
+    prompts_.dialogScripts.push_back([&](QDialog& d) {
+        auto& dialog = static_cast<TExtract&>(d);
+        dialog.SelectedFiles().setChecked(true);
+        dialog.ExtractClicked();
+        return d.result();
+    });
+    prompts_.messageAnswers.push_back(mbOk);
+    window_->Actions.ExtractFiles->trigger();
+    EXPECT_EQ(LogTexts().last(), "Extracting selected files, but no files selected");
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, "Error - no files selected");
+    EXPECT_EQ(prompts_.messages[0].caption, "Quiba");
+}
+
+TEST(ExtractDialogRecent, MostRecentFirstNoDuplicatesThirtyAtMost)
+{
+    QStringList folders;
+    for (int i = 0; i < 31; ++i)
+        folders = PushRecentFolder(folders, QString("/f%1").arg(i));
+    EXPECT_EQ(folders.size(), 30);
+    EXPECT_EQ(folders.first(), "/f30");
+    EXPECT_EQ(folders.last(), "/f1");
+    folders = PushRecentFolder(folders, "/F5");
+    EXPECT_EQ(folders.size(), 30);
+    EXPECT_EQ(folders.first(), "/F5");
+    EXPECT_EQ(folders.count("/f5"), 0);
 }
