@@ -18,7 +18,7 @@
 #include "Prompts.h"
 #include "QuibaListView.h"
 #include "SizeFormat.h"
-#include "VOZEvOvo.h"
+#include "VUDEvu.h"
 
 namespace quiba::app {
 

@@ -15,7 +15,7 @@
 #include "Options.h"
 #include "Prompts.h"
 #include "SizeFormat.h"
-#include "VOZEvOvo.h"
+#include "VUDEvu.h"
 
 namespace quiba::app {
 
@@ -83,6 +83,7 @@ void TMainform::ConnectEngineEvents()
             incompleteRefused_ = true;
         }
     };
+    ConnectWriterEvents();
     e.OnGetNextDisk = [this](TVOZEvOvo&, int nextDisk, std::string& fileName) {
         QApplication::setOverrideCursor(Qt::ArrowCursor);
         const int answer = prompts_.Message(QStringLiteral("Spanning"),
@@ -92,6 +93,32 @@ void TMainform::ConnectEngineEvents()
         if (answer != mbOk)
             fileName.clear();
     };
+}
+
+void TMainform::ConnectWriterEvents()
+{
+    using quiba::TVUDEvu;
+    TVUDEvu& e = *engine_;
+    e.OnStartZipInfo = [this](TVUDEvu&, int numFiles, int64_t totalBytes, quiba::TEndCentral&, bool&) {
+        log_->AddInfo(QStringLiteral("Beggining zip"));
+        log_->AddDetail(QStringLiteral("Number of files to be zipped: %1").arg(numFiles));
+        log_->AddDetail(QStringLiteral("Total bytes to process: ") + FormatSize(static_cast<double>(totalBytes)));
+    };
+    e.OnStartZip = [this](TVUDEvu&, const std::string&, quiba::TZipHeaderInfo&, bool&) {
+        CancelRequested = false;
+        StartProgress(100, QStringLiteral("Zipping, press ESC to cancel"));
+    };
+    e.OnEndZip = [this](TVUDEvu&, const std::string& fileName, uint32_t uncompressed, uint32_t compressed, uint32_t) {
+        log_->AddCommand(QStringLiteral("Zipped file ") + Q(fileName));
+        log_->AddDetail(QStringLiteral("Compressed Size: ") + FormatSize(compressed));
+        log_->AddDetail(QStringLiteral("Uncompressed Size: ") + FormatSize(uncompressed));
+    };
+    e.OnZipComplete = [this](TVUDEvu&, int) { EndProgressAfterPause(); };
+    auto removed = [this](TVUDEvu&, const std::string& fileName, bool&) {
+        log_->AddCommand(QStringLiteral("Removed file ") + Q(fileName));
+    };
+    e.OnDisposeFile = removed;
+    e.OnDeleteEntry = removed;
 }
 
 bool TMainform::DecideOverwrite(quiba::TVOZEvOvo& engine, bool engineAnswer, int index, const QString& fileName)

@@ -12,7 +12,7 @@
 #include "Options.h"
 #include "Prompts.h"
 #include "SizeFormat.h"
-#include "VOZEvOvo.h"
+#include "VUDEvu.h"
 #include "ZipExceptions.h"
 
 namespace quiba::app {

@@ -34,7 +34,7 @@
 #include "HelpWindow.h"
 #include "Resources.h"
 #include "QuibaListView.h"
-#include "VOZEvOvo.h"
+#include "VUDEvu.h"
 #include "FormPlacement.h"
 #include "LogDisplay.h"
 #include "Options.h"
@@ -59,7 +59,7 @@ QString JoinCommandLine(const QStringList& parameters)
 
 TMainform::TMainform(TOptionsManager& options, TFileStyleList& styles, TPrompts& prompts, QWidget* parent)
     : QMainWindow(parent), options_(options), styles_(styles), prompts_(prompts),
-      engine_(std::make_unique<quiba::TVOZEvOvo>())
+      engine_(std::make_unique<quiba::TVUDEvu>())
 {
     engine_->OverwriteMode = quiba::Always;
     engine_->KeepZipOpen = true;
@@ -490,6 +490,7 @@ void TMainform::RestoreSettings()
     SetViewStyle(options_.GetOption(optViewStyle).toInt());
     extendedStyles_ = options_.GetOption(optExtendedStyles).toInt();
     OpenDialogFolder = options_.GetOption(optOpenDlgInitialDir).toString();
+    engine_->TempPath = TempFolder().toStdString();
     SaveDialogFolder = options_.GetOption(optSaveDlgInitialDir).toString();
     resizeDocks({logDock_}, {options_.GetOption(optLogTBHeight).toInt()}, Qt::Vertical);
     logDock_->setVisible(options_.GetOption(optShowOutput).toBool());

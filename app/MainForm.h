@@ -13,6 +13,7 @@
 
 namespace quiba {
 class TVOZEvOvo;
+class TVUDEvu;
 }
 
 class QDockWidget;
@@ -109,7 +110,7 @@ public:
     // Opens the archive named by the command line, if any.
     void OpenFromCommandLine(const QStringList& parameters);
 
-    quiba::TVOZEvOvo& Engine() { return *engine_; }
+    quiba::TVUDEvu& Engine() { return *engine_; }
     TArchiveListModel& ListModel() { return *listModel_; }
     TQuibaListView& ListView() { return *list_; }
 
@@ -162,6 +163,7 @@ private:
     void NotAvailableYet(const QString& caption);
     void connectArchiveCommands();
     void ConnectEngineEvents();
+    void ConnectWriterEvents();
     bool DecideOverwrite(quiba::TVOZEvOvo& engine, bool engineAnswer, int index, const QString& fileName);
     void EndProgressAfterPause();
     void OpenCommand();
@@ -181,7 +183,7 @@ private:
     QStandardItemModel* treeModel_ = nullptr;
     TArchiveListModel* listModel_ = nullptr;
     TQuibaListView* list_ = nullptr;
-    std::unique_ptr<quiba::TVOZEvOvo> engine_;
+    std::unique_ptr<quiba::TVUDEvu> engine_;
     THelpWindow* help_ = nullptr;
     QTimer* endProgressTimer_ = nullptr;
     // Set when the user refused to treat an archive without an end record as damaged.

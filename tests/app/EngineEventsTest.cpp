@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -21,7 +23,7 @@
 #include "ScriptedPrompts.h"
 #include "SettingsLocation.h"
 #include "TestSupport.h"
-#include "VOZEvOvo.h"
+#include "VUDEvu.h"
 #include "ZipExceptions.h"
 
 using namespace quiba::app;
@@ -62,7 +64,7 @@ protected:
 
     int ExtractAll()
     {
-        quiba::TVOZEvOvo& e = window_->Engine();
+        quiba::TVUDEvu& e = window_->Engine();
         e.SetDestDir(dest_.toStdString());
         e.DoAll = true;
         e.RecreateDirs = true;
@@ -235,4 +237,72 @@ TEST(ExtractDialogRecent, MostRecentFirstNoDuplicatesThirtyAtMost)
     EXPECT_EQ(folders.size(), 30);
     EXPECT_EQ(folders.first(), "/F5");
     EXPECT_EQ(folders.count("/f5"), 0);
+}
+
+namespace {
+
+// Writes count files of the given size into folder and returns their paths.
+std::vector<std::string> MakeFiles(const QString& folder, int count, size_t size)
+{
+    QDir().mkpath(folder);
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        // Incompressible, so the compressor writes output all along the file.
+        std::string data(size, '\0');
+        uint32_t state = 2463534242u + static_cast<uint32_t>(i);
+        for (char& c : data) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            c = static_cast<char>(state);
+        }
+        const std::string path = (folder + QString("/f%1.bin").arg(i)).toStdString();
+        WriteFile(path, data);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+}  // namespace
+
+TEST_F(EngineEventsTest, AddingLogsEveryFile)
+{
+    quiba::TVUDEvu& e = window_->Engine();
+    const QString target = dir_.filePath("new.zip");
+    e.SetZipName(target.toStdString());
+    e.FilesList = MakeFiles(dir_.filePath("in"), 2, 3000);
+    e.PackLevel = 6;
+    window_->Log().Clear();
+    EXPECT_EQ(e.ZipFiles(), 2);
+    const QStringList texts = LogTexts();
+    ASSERT_GE(texts.size(), 9) << texts.join("\n").toStdString();
+    EXPECT_EQ(texts[0], "Beggining zip");
+    EXPECT_EQ(texts[1], "Number of files to be zipped: 2");
+    EXPECT_EQ(texts[2], "Total bytes to process: 5.86 KB");
+    EXPECT_TRUE(texts[3].startsWith("Zipped file ")) << texts[3].toStdString();
+    EXPECT_EQ(texts[4], "Compressed Size: 2.93 KB");  // incompressible: stored
+    EXPECT_EQ(texts[5], "Uncompressed Size: 2.93 KB");
+    EXPECT_EQ(window_->Log().LineKinds()[3], lkCommand);
+    EXPECT_EQ(RunCommand("unzip -tq " + Quote(target.toStdString())).exitCode, 0);
+}
+
+TEST_F(EngineEventsTest, EscapeDuringAnAddLeavesTheArchiveUnchanged)
+{
+    const std::vector<uint8_t> before = ReadFile(archive_.toStdString());
+    quiba::TVUDEvu& e = window_->Engine();
+    e.SetZipName(archive_.toStdString());
+    e.FilesList = MakeFiles(dir_.filePath("big"), 2, 3 << 20);
+    window_->Busy = true;
+    // Escape is released while the first file is being compressed, after the window
+    // reset the request for that file.
+    auto onStart = e.OnStartZip;
+    e.OnStartZip = [&](quiba::TVUDEvu& sender, const std::string& name, quiba::TZipHeaderInfo& header, bool& skip) {
+        onStart(sender, name, header, skip);
+        QCoreApplication::postEvent(window_.get(),
+                                    new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    };
+    EXPECT_THROW(e.ZipFiles(), quiba::EUserCanceled);
+    EXPECT_EQ(ReadFile(archive_.toStdString()), before);
+    const QStringList left = QDir(dir_.path()).entryList({"QVZ*"}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(left.isEmpty()) << left.join(",").toStdString();
 }
