@@ -12,7 +12,7 @@ std::string CreateTempFile(const std::string& folder)
 {
     std::string native = ToNativePath(folder);
     if (native.empty())
-        native = ".";
+        native.assign(1, '.');  // (assigning the literal trips a false -Wrestrict in GCC 12)
     if (native.back() != '/')
         native += '/';
     std::string pattern = native + "QVZXXXXXX";
