@@ -72,6 +72,8 @@ void TMainform::connectArchiveCommands()
     // Keyboard shortcuts must follow the archive and the selection too, not only menus.
     connect(list_->Details().selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TMainform::DoMainMenuUpdate);
+    ConnectUpdateCommands();
+    ConnectFileCommands();
 }
 
 void TMainform::SetCaption(const QString& caption)

@@ -162,6 +162,12 @@ private:
     void RebuildRecentMenu();
     void NotAvailableYet(const QString& caption);
     void connectArchiveCommands();
+    // Commands that write the archive: Add, Remove Files, Fix ZIP, ZIP Comment and the
+    // in-place entry comment (UpdateCommands.cpp).
+    void ConnectUpdateCommands();
+    // Commands on the archive file and on extracted copies: New, Save As, Copy, Move and
+    // Delete ZIP File, Test ZIP, Execute, View/Edit (FileCommands.cpp).
+    void ConnectFileCommands();
     void ConnectEngineEvents();
     void ConnectWriterEvents();
     bool DecideOverwrite(quiba::TVOZEvOvo& engine, bool engineAnswer, int index, const QString& fileName);

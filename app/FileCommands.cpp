@@ -1,0 +1,9 @@
+#include "MainForm.h"
+
+namespace quiba::app {
+
+void TMainform::ConnectFileCommands()
+{
+}
+
+}  // namespace quiba::app

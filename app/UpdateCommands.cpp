@@ -1,0 +1,9 @@
+#include "MainForm.h"
+
+namespace quiba::app {
+
+void TMainform::ConnectUpdateCommands()
+{
+}
+
+}  // namespace quiba::app
