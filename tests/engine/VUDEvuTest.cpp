@@ -51,4 +51,276 @@ TEST_F(VUDEvuTest, NewArchiveFromFolderWithPaths)
     }
 }
 
+// Builds the standard archive with relative paths.
+void MakeArchive(TVUDEvu& zip, const std::string& archive, const std::string& src)
+{
+    zip.SetZipName(archive);
+    zip.SetRootDir(src);
+    zip.SetRelativePaths(true);
+    zip.FilesList = {src + "/*.*"};
+    zip.ZipFiles();
+}
+
+bool PeerTestPasses(const std::string& archive)
+{
+    if (!HasTool("unzip"))
+        return true;
+    const auto r = RunCommand("unzip -t " + Quote(archive));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return r.exitCode == 0;
+}
+
+// ---- Roll-back ------------------------------------------------------------------------
+
+enum class Fault { FullDisk, Cancel, TooBig };
+
+struct FaultRow {
+    const char* label;
+    Fault fault;
+    bool existing;
+};
+
+class VUDEvuFault : public VUDEvuTest, public ::testing::WithParamInterface<FaultRow> {};
+
+TEST_P(VUDEvuFault, LeavesOldArchiveAndNoWorkFile)
+{
+    const FaultRow& row = GetParam();
+    std::vector<uint8_t> before;
+    if (row.existing) {
+        TVUDEvu first;
+        MakeArchive(first, archive, src);
+        before = ReadFile(archive);
+        ASSERT_FALSE(before.empty());
+    }
+    MakeFiles(src, {{"more/new1.bin", MixedBytes(300000, 7)}, {"more/new2.bin", MixedBytes(300000, 8)}});
+    const auto listing = FolderListing(dir.Path());
+    zip.SetZipName(archive);
+    zip.SetRootDir(src);
+    zip.SetRelativePaths(true);
+    zip.ZipAction = zaReplace;
+    zip.FilesList = {src + "/*.*"};
+    switch (row.fault) {
+    case Fault::FullDisk:
+        zip.DiskRoom = 150000;
+        EXPECT_THROW(zip.ZipFiles(), ENotEnoughRoom);
+        break;
+    case Fault::Cancel:
+        zip.OnFilePercentDone = [](TVOZEvOvo& sender, int percent) {
+            if (percent > 50)
+                sender.Cancel();
+        };
+        EXPECT_THROW(zip.ZipFiles(), EUserCanceled);
+        break;
+    case Fault::TooBig:
+        zip.SizeLimit = 250000;
+        try {
+            zip.ZipFiles();
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find("4 GiB"), std::string::npos) << e.Message();
+        }
+        break;
+    }
+    EXPECT_EQ(FolderListing(dir.Path()), listing);
+    EXPECT_TRUE(FolderListing(zip.TempPath).empty());
+    if (row.existing) {
+        EXPECT_EQ(ReadFile(archive), before);
+        // The directory in memory still describes the old archive.
+        EXPECT_EQ(zip.EntryCount(), 6);
+    } else {
+        EXPECT_FALSE(std::filesystem::exists(archive));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, VUDEvuFault,
+                         ::testing::Values(FaultRow{"full_disk_new", Fault::FullDisk, false},
+                                           FaultRow{"full_disk_update", Fault::FullDisk, true},
+                                           FaultRow{"cancel_new", Fault::Cancel, false},
+                                           FaultRow{"cancel_update", Fault::Cancel, true},
+                                           FaultRow{"too_big_new", Fault::TooBig, false},
+                                           FaultRow{"too_big_update", Fault::TooBig, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(VUDEvuTest, FileOf4GiBIsRefusedBeforeAnythingIsWritten)
+{
+    const std::string huge = (dir.Path() / "huge.bin").string();
+    {
+        std::ofstream out(huge);
+    }
+    std::filesystem::resize_file(huge, 0x100000000ull);  // sparse: costs no disk space
+    zip.SetZipName(archive);
+    zip.FilesList = {src + "/a.txt", huge};
+    try {
+        zip.ZipFiles();
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_NE(e.Message().find("4 GiB or larger"), std::string::npos) << e.Message();
+    }
+    EXPECT_FALSE(std::filesystem::exists(archive));
+}
+
+// ---- Updating ---------------------------------------------------------------------------
+
+TEST_F(VUDEvuTest, UpdateKeepsSameDateReplacesNewerInPlaceAppendsNew)
+{
+    MakeArchive(zip, archive, src);
+    const auto order = EntryNames(archive);
+    // b.txt gets newer, a.txt keeps its date, new.txt is new.
+    WriteFile(src + "/sub/b.txt", "changed");
+    std::filesystem::last_write_time(src + "/sub/b.txt",
+                                     std::filesystem::last_write_time(src + "/a.txt") + std::chrono::hours(1));
+    MakeFiles(src, {{"new.txt", "fresh"}});
+    std::vector<std::pair<TUpdateAction, std::string>> updates;
+    zip.OnUpdate = [&](TVUDEvu& sender, TUpdateAction action, int index) {
+        updates.push_back({action, sender.EntryFullName(index)});
+    };
+    zip.FilesList = {src + "/a.txt", src + "/sub/b.txt", src + "/new.txt"};
+    EXPECT_EQ(zip.ZipFiles(), 2);
+    auto expected = order;
+    expected.push_back("new.txt");
+    EXPECT_EQ(EntryNames(archive), expected);
+    const auto contents = ReadWithEngine(archive);
+    EXPECT_EQ(contents.at("sub\\b.txt"), "changed");
+    EXPECT_EQ(contents.at("a.txt"), "hello, world\n");
+    EXPECT_EQ(contents.at("big.bin"), MixedBytes(200000, 1));
+    // Events come in the archive's physical order: kept a.txt, replaced sub\b.txt.
+    std::vector<std::pair<TUpdateAction, std::string>> expectedUpdates;
+    for (const auto& name : order) {
+        if (name == "a.txt")
+            expectedUpdates.push_back({uaKeeping, name});
+        else if (name == "sub\\b.txt")
+            expectedUpdates.push_back({uaReplacing, name});
+    }
+    EXPECT_EQ(updates, expectedUpdates);
+    // The component's directory is the new archive's.
+    EXPECT_EQ(zip.EntryCount(), 7);
+    PeerTestPasses(archive);
+}
+
+TEST_F(VUDEvuTest, FreshenAddsNothingNewAndReplaceAlwaysReplaces)
+{
+    MakeArchive(zip, archive, src);
+    MakeFiles(src, {{"new.txt", "fresh"}});
+    bool infoRaised = false;
+    zip.OnStartZipInfo = [&](TVUDEvu&, int, int64_t, TEndCentral&, bool&) { infoRaised = true; };
+    zip.ZipAction = zaFreshen;
+    zip.FilesList = {src + "/*.txt"};
+    EXPECT_EQ(zip.ZipFiles(), 0);
+    EXPECT_FALSE(infoRaised);
+    EXPECT_EQ(EntryNames(archive).size(), 6u);
+
+    WriteFile(src + "/a.txt", "same date, new text");
+    std::filesystem::last_write_time(src + "/a.txt", std::filesystem::last_write_time(src + "/big.bin"));
+    zip.ZipAction = zaReplace;
+    zip.FilesList = {src + "/a.txt"};
+    EXPECT_EQ(zip.ZipFiles(), 1);
+    EXPECT_EQ(ReadWithEngine(archive).at("a.txt"), "same date, new text");
+}
+
+TEST_F(VUDEvuTest, ReplacementThatCannotBeAddedKeepsTheOldEntry)
+{
+    MakeArchive(zip, archive, src);
+    zip.ZipAction = zaReplace;
+    zip.OnStartZip = [](TVUDEvu&, const std::string&, TZipHeaderInfo&, bool& skip) { skip = true; };
+    zip.FilesList = {src + "/a.txt", src + "/sub/b.txt"};
+    EXPECT_EQ(zip.ZipFiles(), 0);
+    const auto contents = ReadWithEngine(archive);
+    EXPECT_EQ(contents.size(), 6u);
+    EXPECT_EQ(contents.at("a.txt"), "hello, world\n");
+}
+
+// An archive made by Python with extra fields and comments: the update copies the
+// kept entries' bytes, extra fields and comments, and keeps the archive comment even
+// though the directory was not read before the update.
+TEST_F(VUDEvuTest, KeptEntriesAreCopiedRawWithExtrasAndComments)
+{
+    if (!HasTool("python3"))
+        GTEST_SKIP() << "python3 is not installed";
+    const std::string make =
+        "import sys,zipfile\n"
+        "z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED)\n"
+        "i=zipfile.ZipInfo('keep.txt',(2020,5,6,7,8,10)); i.extra=b'\\x99\\x99\\x04\\x00ABCD'; i.comment=b'entry note'\n"
+        "i.compress_type=zipfile.ZIP_DEFLATED\n"
+        "z.writestr(i, b'kept data '*500)\n"
+        "z.comment=b'the archive comment'\n"
+        "z.close()\n";
+    WriteFile(dir / "make.py", make);
+    ASSERT_EQ(RunCommand("python3 " + Quote(dir / "make.py") + " " + Quote(archive)).exitCode, 0);
+    TVUDEvu fresh;
+    fresh.SetZipName(archive);
+    fresh.FilesList = {src + "/a.txt"};
+    EXPECT_EQ(fresh.ZipFiles(), 1);
+    const std::string check =
+        "import sys,zipfile\n"
+        "z=zipfile.ZipFile(sys.argv[1])\n"
+        "assert z.testzip() is None\n"
+        "assert z.comment==b'the archive comment', z.comment\n"
+        "i=z.getinfo('keep.txt')\n"
+        "assert i.extra==b'\\x99\\x99\\x04\\x00ABCD', i.extra\n"
+        "assert i.comment==b'entry note', i.comment\n"
+        "assert z.read('keep.txt')==b'kept data '*500\n"
+        "assert z.read('a.txt')==b'hello, world\\n'\n";
+    WriteFile(dir / "check.py", check);
+    const auto r = RunCommand("python3 " + Quote(dir / "check.py") + " " + Quote(archive));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    PeerTestPasses(archive);
+}
+
+// ---- Removing ---------------------------------------------------------------------------
+
+TEST_F(VUDEvuTest, RemoveBySelectionPatternAndSkippingHandler)
+{
+    MakeArchive(zip, archive, src);
+    zip.ReadDirectory();
+    for (int i = 0; i < zip.EntryCount(); ++i)
+        zip.SetEntrySelected(i, zip.EntryName(i) == "a.txt");
+    zip.FilesList = {"*.bin"};  // ignored: a selection wins
+    EXPECT_EQ(zip.RemoveEntries(), 1);
+    EXPECT_EQ(ReadWithEngine(archive).count("a.txt"), 0u);
+    EXPECT_EQ(ReadWithEngine(archive).size(), 5u);
+
+    // Skipping the first match of a pattern withdraws the pattern: later entries that
+    // match only that pattern stay, while another pattern still removes its matches.
+    std::vector<std::string> asked;
+    zip.OnDeleteEntry = [&](TVUDEvu&, const std::string& name, bool& skip) {
+        asked.push_back(name);
+        skip = name.rfind("sub\\", 0) == 0;
+    };
+    zip.FilesList = {"sub\\*", "big.bin"};
+    EXPECT_EQ(zip.RemoveEntries(), 1);
+    const auto left = ReadWithEngine(archive);
+    EXPECT_EQ(left.size(), 4u);
+    EXPECT_EQ(left.count("big.bin"), 0u);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(left.count("sub\\b.txt") + left.count("sub\\pic.jpg") + left.count("sub\\deeper\\c.log"), 3u);
+    PeerTestPasses(archive);
+}
+
+// ---- Saving changes ---------------------------------------------------------------------
+
+TEST_F(VUDEvuTest, SaveChangesWritesNewPathsAndComments)
+{
+    MakeArchive(zip, archive, src);
+    zip.ReadDirectory();
+    int index = -1;
+    for (int i = 0; i < zip.EntryCount(); ++i)
+        if (zip.EntryName(i) == "c.log")
+            index = i;
+    ASSERT_GE(index, 0);
+    zip.SetEntryPath(index, "moved/elsewhere");
+    zip.SetEntryComment(0, "first entry");
+    zip.SetArchiveComment("whole archive");
+    zip.SaveChanges();
+    TVUDEvu reader;
+    reader.SetZipName(archive);
+    reader.ReadDirectory();
+    EXPECT_EQ(reader.ArchiveComment(), "whole archive");
+    EXPECT_EQ(reader.EntryComment(0), "first entry");
+    const auto contents = ReadWithEngine(archive);
+    EXPECT_EQ(contents.at("moved\\elsewhere\\c.log"), MixedBytes(70000, 3));
+    EXPECT_EQ(contents.count("sub\\deeper\\c.log"), 0u);
+    PeerTestPasses(archive);
+    EXPECT_THROW(zip.SetEntryPath(99, "x"), EListError);
+}
+
 }  // namespace
