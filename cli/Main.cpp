@@ -1,0 +1,78 @@
+// quiba-cli: the zip engine on the command line. One command a run; the command sets
+// the engine's properties, runs one engine operation and reports its events.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "CliSession.h"
+
+using namespace quiba::cli;
+
+namespace {
+
+const char* const kMainHelp =
+    "Usage: quiba-cli COMMAND [OPTIONS] ARCHIVE [ARGUMENTS...]\n"
+    "\n"
+    "Commands:\n"
+    "  list     list the entries of an archive\n"
+    "  test     test the entries of an archive\n"
+    "  extract  extract entries\n"
+    "  add      add files and folders (makes the archive when missing)\n"
+    "  remove   remove entries\n"
+    "  comment  show or set the archive comment or an entry comment\n"
+    "  repair   copy the sound entries of a damaged archive into a new file\n"
+    "  sfx      make a self-extracting program from an archive\n"
+    "\n"
+    "quiba-cli COMMAND --help describes a command and its options.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  success\n"
+    "  1  some entries failed or were skipped, or the operation failed\n"
+    "  2  usage error\n"
+    "  3  the archive cannot be read (missing, a folder, not a zip archive, damaged)\n"
+    "\n"
+    "Passwords are never taken from the command line: use --password to be asked\n"
+    "on the terminal (echo off) or --password-file FILE.\n";
+
+struct Command {
+    const char* name;
+    int (*run)(int argc, char** argv);
+};
+
+constexpr Command kCommands[] = {
+    {"list", CommandList},       {"test", CommandTest},     {"extract", CommandExtract},
+    {"add", CommandAdd},         {"remove", CommandRemove}, {"comment", CommandComment},
+    {"repair", CommandRepair},   {"sfx", CommandSfx},
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fputs(kMainHelp, stderr);
+        return kExitUsage;
+    }
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        std::fputs(kMainHelp, stdout);
+        return kExitOk;
+    }
+    for (const Command& command : kCommands) {
+        if (name != command.name)
+            continue;
+        try {
+            return command.run(argc - 1, argv + 1);
+        } catch (const UsageError& e) {
+            std::fprintf(stderr, "%s %s: %s\nTry '%s %s --help'.\n", kProgramName, command.name, e.text.c_str(),
+                         kProgramName, command.name);
+            return kExitUsage;
+        } catch (const ExitRequest& e) {
+            std::fflush(stdout);
+            return e.code;
+        }
+    }
+    std::fprintf(stderr, "%s: unknown command '%s'\nTry '%s --help'.\n", kProgramName, name.c_str(), kProgramName);
+    return kExitUsage;
+}

@@ -1,0 +1,373 @@
+// The commands that read an archive: list, test and extract.
+
+#include <cinttypes>
+#include <filesystem>
+
+#include "CliSession.h"
+#include "DosDateTime.h"
+#include "Exception.h"
+#include "Wildcard.h"
+#include "ZipExceptions.h"
+#include "platform/FileAttributes.h"
+
+namespace quiba::cli {
+
+namespace {
+
+const char* const kListHelp =
+    "Usage: quiba-cli list [OPTIONS] ARCHIVE [PATTERN...]\n"
+    "List the entries of ARCHIVE (those matching a PATTERN when given), one a line:\n"
+    "  size  packed-size  ratio  date time  attributes  flags  name\n"
+    "Attributes are d (folder), a (archive), r (read-only), h (hidden), s (system);\n"
+    "flags are c (the entry has a comment) and e (encrypted). The stored name, with\n"
+    "\"/\" separators, is always the last field.\n"
+    "\n"
+    "  -s, --sort ORDER   name, filename, folder, date, packed, size, ratio or none\n"
+    "                     (none, the default, is the order in the archive)\n"
+    "  -v, --verbose      a header line, a totals line and the archive comment\n"
+    "  -h, --help         this help\n"
+    "\n"
+    "Patterns use * (any run of characters, \"/\" included), ? and <set>; case is\n"
+    "ignored.\n"
+    "Exit codes: 0 done, 2 usage error, 3 the archive cannot be read.\n";
+
+const char* const kTestHelp =
+    "Usage: quiba-cli test [OPTIONS] ARCHIVE [PATTERN...]\n"
+    "Test the entries of ARCHIVE (those matching a PATTERN when given): each is\n"
+    "decompressed and its CRC checked; nothing is written.\n"
+    "\n"
+    "  -p, --password          ask for the password on the terminal (echo off)\n"
+    "      --password-file F   the password is the first line of file F (\"-\": standard input)\n"
+    "  -q, --quiet             only errors\n"
+    "  -h, --help              this help\n"
+    "\n"
+    "Without a password, encrypted entries ask for one when run on a terminal.\n"
+    "Exit codes: 0 all entries good, 1 some entries failed, 2 usage error,\n"
+    "3 the archive cannot be read.\n";
+
+const char* const kExtractHelp =
+    "Usage: quiba-cli extract [OPTIONS] ARCHIVE [-d DIR] [PATTERN...]\n"
+    "Extract the entries of ARCHIVE (those matching a PATTERN when given) below DIR.\n"
+    "Entries never land outside DIR.\n"
+    "\n"
+    "  -d, --dest DIR          destination folder (made when missing; default: the current folder)\n"
+    "  -o, --overwrite MODE    when a file exists: ask (default; on a terminal, otherwise no),\n"
+    "                          always, never, newer (the entry is newer), older\n"
+    "  -j, --junk-paths        put every file in DIR itself, without the stored folders\n"
+    "      --root FOLDER       strip the stored folder FOLDER from the entries' paths\n"
+    "  -p, --password          ask for the password on the terminal (echo off)\n"
+    "      --password-file F   the password is the first line of file F (\"-\": standard input)\n"
+    "  -q, --quiet             only errors\n"
+    "  -h, --help              this help\n"
+    "\n"
+    "Exit codes: 0 all extracted, 1 some entries failed or were skipped (for example\n"
+    "existing files not overwritten, a wrong password), 2 usage error, 3 the archive\n"
+    "cannot be read.\n";
+
+struct SortName {
+    const char* name;
+    TZipSortMode mode;
+};
+
+constexpr SortName kSortNames[] = {
+    {"name", ByName},         {"filename", ByFileName},         {"folder", ByDirectoryName},
+    {"path", ByDirectoryName}, {"date", ByDate},                 {"packed", ByCompressedSize},
+    {"size", ByUnCompressedSize}, {"ratio", ByRate},            {"none", ByNone},
+};
+
+bool MatchesAny(const std::vector<std::string>& patterns, const std::string& storedName)
+{
+    if (patterns.empty())
+        return true;
+    for (const std::string& p : patterns)
+        if (WildcardMatch(ToBackslashes(p), storedName))
+            return true;
+    return false;
+}
+
+// Reports every pattern that matches no entry; true when all match something.
+bool AllPatternsMatch(Session& session, const std::vector<std::string>& patterns)
+{
+    bool all = true;
+    for (const std::string& p : patterns) {
+        bool found = false;
+        for (int i = 0; i < session.Engine.EntryCount() && !found; ++i)
+            found = WildcardMatch(ToBackslashes(p), session.Engine.EntryFullName(i));
+        if (!found) {
+            session.Failed(p, "no entry matches");
+            all = false;
+        }
+    }
+    return all;
+}
+
+std::string AttributeText(uint32_t attributes)
+{
+    std::string text = "-----";
+    if (attributes & platform::faDirectory)
+        text[0] = 'd';
+    if (attributes & platform::faArchive)
+        text[1] = 'a';
+    if (attributes & platform::faReadOnly)
+        text[2] = 'r';
+    if (attributes & platform::faHidden)
+        text[3] = 'h';
+    if (attributes & platform::faSysFile)
+        text[4] = 's';
+    return text;
+}
+
+// Space saved, in percent of the original size (negative when the entry grew).
+int Ratio(uint64_t size, uint64_t packed)
+{
+    if (size == 0)
+        return 0;
+    return static_cast<int>(100 - static_cast<int64_t>((packed * 100 + size / 2) / size));
+}
+
+// Options every reading command shares.
+struct ReadOptions {
+    bool quiet = false;
+    bool prompt = false;
+    std::string passwordFile;
+};
+
+void ApplyPassword(Session& session, const ReadOptions& options)
+{
+    if (!options.passwordFile.empty() && options.prompt)
+        throw UsageError{"--password and --password-file exclude each other"};
+    if (!options.passwordFile.empty())
+        session.ReadPasswordFile(options.passwordFile);
+    else if (options.prompt)
+        session.PromptPassword(false);
+}
+
+}  // namespace
+
+int CommandList(int argc, char** argv)
+{
+    TZipSortMode sort = ByNone;
+    bool verbose = false;
+    auto args = ParseOptions(argc, argv, {{"sort", true, 's'}, {"verbose", false, 'v'}}, kListHelp,
+                             [&](const std::string& name, const std::string& value) {
+                                 if (name == "verbose") {
+                                     verbose = true;
+                                     return;
+                                 }
+                                 for (const SortName& s : kSortNames)
+                                     if (value == s.name) {
+                                         sort = s.mode;
+                                         return;
+                                     }
+                                 throw UsageError{"unknown sort order '" + value + "'"};
+                             });
+    if (args.empty())
+        throw UsageError{"no archive given"};
+    Session session("list", false);
+    session.OpenArchive(args[0], true);
+    const std::vector<std::string> patterns(args.begin() + 1, args.end());
+    return RunGuarded(session, true, [&] {
+        TVUDEvu& zip = session.Engine;
+        zip.SortMode = sort;
+        session.ReadDirectory();
+        if (verbose)
+            std::printf("%10s %10s %5s %-19s %-5s %-2s %s\n", "Size", "Packed", "Ratio", "Date", "Attr", "Fl",
+                        "Name");
+        uint64_t totalSize = 0;
+        uint64_t totalPacked = 0;
+        int shown = 0;
+        for (int i = 0; i < zip.EntryCount(); ++i) {
+            const std::string stored = zip.EntryFullName(i);
+            if (!MatchesAny(patterns, stored))
+                continue;
+            const uint32_t size = zip.EntrySize(i);
+            const uint32_t packed = zip.EntryPackedSize(i);
+            const DateParts d = DecodeDateTime(zip.EntryDateTime(i));
+            const std::string flags =
+                std::string(zip.EntryComment(i).empty() ? "-" : "c") + (zip.EntryEncrypted(i) ? "e" : "-");
+            std::printf("%10" PRIu32 " %10" PRIu32 " %4d%% %04d-%02d-%02d %02d:%02d:%02d %s %s %s\n", size, packed,
+                        Ratio(size, packed), d.year, d.month, d.day, d.hour, d.minute, d.second,
+                        AttributeText(zip.EntryAttributes(i)).c_str(), flags.c_str(), ToSlashes(stored).c_str());
+            totalSize += size;
+            totalPacked += packed;
+            ++shown;
+        }
+        if (verbose) {
+            std::printf("%10" PRIu64 " %10" PRIu64 " %4d%% %d entr%s\n", totalSize, totalPacked,
+                        Ratio(totalSize, totalPacked), shown, shown == 1 ? "y" : "ies");
+            const std::string comment = zip.ArchiveComment();
+            if (!comment.empty())
+                std::printf("Archive comment:\n%s\n", comment.c_str());
+        }
+        std::fflush(stdout);
+        return kExitOk;
+    });
+}
+
+int CommandTest(int argc, char** argv)
+{
+    ReadOptions options;
+    auto args = ParseOptions(argc, argv, {{"quiet", false, 'q'}, {"password", false, 'p'}, {"password-file", true, 0}},
+                             kTestHelp, [&](const std::string& name, const std::string& value) {
+                                 if (name == "quiet")
+                                     options.quiet = true;
+                                 else if (name == "password")
+                                     options.prompt = true;
+                                 else
+                                     options.passwordFile = value;
+                             });
+    if (args.empty())
+        throw UsageError{"no archive given"};
+    Session session("test", options.quiet);
+    ApplyPassword(session, options);
+    session.OpenArchive(args[0], true);
+    const std::vector<std::string> patterns(args.begin() + 1, args.end());
+    return RunGuarded(session, true, [&] {
+        TVUDEvu& zip = session.Engine;
+        session.ConnectReadEvents();
+        session.ReadDirectory();
+        AllPatternsMatch(session, patterns);
+        int tested = 0;
+        int failed = 0;
+        for (int i = 0; i < zip.EntryCount(); ++i) {
+            const std::string stored = zip.EntryFullName(i);
+            if (!MatchesAny(patterns, stored))
+                continue;
+            const std::string name = ToSlashes(stored);
+            session.Progress(zip.EntryCount() ? i * 100 / zip.EntryCount() : 0, name);
+            const int before = session.Failures();
+            bool good = false;
+            try {
+                good = zip.TestEntry(i);
+            } catch (const EFatalUnzipError& e) {
+                session.Failed(name, e.Message());
+            } catch (const EBiggerThanUncompressed& e) {
+                session.Failed(name, e.Message());
+            }
+            ++tested;
+            if (good) {
+                session.Info("    testing: " + name + "  OK");
+                continue;
+            }
+            ++failed;
+            if (session.Failures() == before)
+                session.Failed(name, "damaged");
+        }
+        session.ClearProgress();
+        if (session.Failures() == 0) {
+            session.Info("No errors detected in " + session.ArchiveArg() + " (" + std::to_string(tested) +
+                         (tested == 1 ? " entry" : " entries") + " tested).");
+            return kExitOk;
+        }
+        session.Error(session.ArchiveArg(), std::to_string(failed) + " of " + std::to_string(tested) +
+                                                (tested == 1 ? " entry" : " entries") + " failed the test");
+        return kExitSomeFailed;
+    });
+}
+
+int CommandExtract(int argc, char** argv)
+{
+    ReadOptions options;
+    std::string dest = ".";
+    std::string overwrite = "ask";
+    bool junk = false;
+    std::string root;
+    auto args = ParseOptions(argc, argv,
+                             {{"dest", true, 'd'},
+                              {"overwrite", true, 'o'},
+                              {"junk-paths", false, 'j'},
+                              {"root", true, 0},
+                              {"quiet", false, 'q'},
+                              {"password", false, 'p'},
+                              {"password-file", true, 0}},
+                             kExtractHelp, [&](const std::string& name, const std::string& value) {
+                                 if (name == "dest")
+                                     dest = value;
+                                 else if (name == "overwrite")
+                                     overwrite = value;
+                                 else if (name == "junk-paths")
+                                     junk = true;
+                                 else if (name == "root")
+                                     root = value;
+                                 else if (name == "quiet")
+                                     options.quiet = true;
+                                 else if (name == "password")
+                                     options.prompt = true;
+                                 else
+                                     options.passwordFile = value;
+                             });
+    if (args.empty())
+        throw UsageError{"no archive given"};
+    TUZOverwriteMode mode = Prompt;
+    if (overwrite == "always")
+        mode = Always;
+    else if (overwrite == "never")
+        mode = Never;
+    else if (overwrite == "newer")
+        mode = ifNewer;
+    else if (overwrite == "older")
+        mode = ifOlder;
+    else if (overwrite != "ask")
+        throw UsageError{"unknown overwrite mode '" + overwrite + "'"};
+    if (dest.empty())
+        throw UsageError{"empty destination folder"};
+
+    Session session("extract", options.quiet);
+    ApplyPassword(session, options);
+    session.OpenArchive(args[0], true);
+    const std::vector<std::string> patterns(args.begin() + 1, args.end());
+
+    std::error_code ec;
+    std::filesystem::create_directories(dest, ec);
+    if (!std::filesystem::is_directory(dest, ec)) {
+        session.Error(dest, "cannot make the destination folder");
+        return kExitSomeFailed;
+    }
+
+    return RunGuarded(session, true, [&] {
+        TVUDEvu& zip = session.Engine;
+        session.ConnectReadEvents();
+        session.ReadDirectory();
+        AllPatternsMatch(session, patterns);
+        zip.SetDestDir(std::filesystem::absolute(dest).lexically_normal().string());
+        zip.SetRootDir(ToBackslashes(root));
+        zip.RecreateDirs = !junk;
+        zip.OverwriteMode = mode;
+        zip.DoAll = patterns.empty();
+        zip.FilesList.clear();
+        for (const std::string& p : patterns)
+            zip.FilesList.push_back(ToBackslashes(p));
+
+        bool all = false;
+        bool none = false;
+        zip.OnPromptForOverwrite = [&](TVOZEvOvo&, bool& overwriteIt, int index, std::string&) {
+            overwriteIt = false;
+            if (none || !Terminal::CanAsk())
+                return;
+            if (all) {
+                overwriteIt = true;
+                return;
+            }
+            session.ClearProgress();
+            std::string answer;
+            Terminal::Ask("Replace " + ToSlashes(zip.EntryFullName(index)) + "? [y]es, [n]o, [A]ll, [N]one: ",
+                          answer, false);
+            all = answer == "A";
+            none = answer == "N";
+            overwriteIt = all || answer == "y" || answer == "Y" || answer == "yes";
+        };
+        std::string current;
+        zip.OnStartUnZip = [&](TVOZEvOvo&, int index, std::string&, bool&) {
+            current = ToSlashes(zip.EntryFullName(index));
+        };
+        zip.OnTotalPercentDone = [&](TVOZEvOvo&, int percent) { session.Progress(percent, current); };
+        zip.OnEndUnZip = [&](TVOZEvOvo&, int index, const std::string&) {
+            session.Info(" extracting: " + ToSlashes(zip.EntryFullName(index)));
+        };
+        zip.Extract();
+        session.ClearProgress();
+        return session.Failures() == 0 ? kExitOk : kExitSomeFailed;
+    });
+}
+
+}  // namespace quiba::cli
