@@ -8,6 +8,7 @@
 #include "DosDateTime.h"
 #include "Format.h"
 #include "LFNFileStream.h"
+#include "MultiVolumeWriter.h"
 #include "PathHelpers.h"
 #include "SecureRandom.h"
 #include "StoredNames.h"
@@ -76,9 +77,19 @@ std::unique_ptr<TZipHeaderInfo> TFileAdder::Add(const std::string& path)
     if (Refused(*entry, path, size))
         return nullptr;
     // volume hook: room for the local header on the current volume, else the next one.
-    entry->StoreLocal(*state_.Output);  // a placeholder until the sizes are known
-    if (!directory)
+    // A file's data then goes to a temporary file, and its header is written once,
+    // right before the data is copied onto the volumes.
+    if (state_.Volumes)
+        state_.Volumes->StartEntry(*entry);
+    if (directory || !state_.Volumes)
+        entry->StoreLocal(*state_.Output);  // a placeholder until the sizes are known
+    if (!directory && state_.Volumes) {
+        TMultiVolumeWriter::TEntryData data(*state_.Volumes);
         WriteData(*entry, *source, path);
+        data.Finish(*entry);
+    } else if (!directory) {
+        WriteData(*entry, *source, path);
+    }
     source.reset();
     if (!directory && owner_.ResetArchiveBitOnZip) {
         if (auto attributes = platform::GetFileAttributes(path))
@@ -190,7 +201,8 @@ void TFileAdder::WriteData(TZipHeaderInfo& entry, TStream& source, const std::st
         entry.Flags |= 0x0001;
         entry.CompressedSize += TTraditionalCipher::kHeaderSize;
     }
-    RewriteLocalHeader(entry);
+    if (!state_.Volumes)
+        RewriteLocalHeader(entry);
     source_ = nullptr;
 }
 
@@ -266,7 +278,7 @@ void TFileAdder::ReportProgress(uint32_t count)
 {
     bytesRead_ += count;
     if (owner_.OnFilePercentDone)
-        owner_.OnFilePercentDone(owner_, Percent(bytesRead_, expectedSize_));
+        owner_.OnFilePercentDone(owner_, Percent(bytesRead_, expectedSize_) / (state_.Volumes ? 2 : 1));
     state_.BytesDone += count;
     if (owner_.OnTotalPercentDone)
         owner_.OnTotalPercentDone(owner_, Percent(state_.BytesDone, state_.TotalBytes));

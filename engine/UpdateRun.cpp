@@ -9,6 +9,7 @@
 #include "FileListExpander.h"
 #include "Format.h"
 #include "LFNFileStream.h"
+#include "MultiVolumeWriter.h"
 #include "PathHelpers.h"
 #include "StoredNames.h"
 #include "VUDEvu.h"
@@ -86,6 +87,7 @@ TUpdateRun::TUpdateRun(TVUDEvu& owner, TRunKind kind, std::string target)
 // The output streams go before the work file is removed (commit_ is declared first).
 TUpdateRun::~TUpdateRun()
 {
+    volumes_.reset();
     output_.reset();
     buffered_.reset();
     file_.reset();
@@ -112,33 +114,40 @@ int TUpdateRun::Run()
         // The old archive and the directory in memory are as they were; the work file
         // goes with commit_.
         owner_.SortEntries(settings.SortMode());
+        state_.Volumes = nullptr;
+        volumes_.reset();  // removes only the volume being written
         output_.reset();
         buffered_.reset();
         file_.reset();
         commit_.reset();
         throw;
     }
-    if (kind_ != TRunKind::SelfExtractor && target_ == owner_.ZipName())
+    // A multi-volume set may end under another name (its last block).
+    if (volumes_ || (kind_ != TRunKind::SelfExtractor && target_ == owner_.ZipName()))
         AdoptNewDirectory();
     owner_.SortEntries(settings.SortMode());
     if (owner_.OnTotalPercentDone)
         owner_.OnTotalPercentDone(owner_, 100);
+    // volume hook: the directory copy file.
+    if (volumes_)
+        volumes_->WriteDirectoryCopy(*owner_.master_, owner_.endCentral_);
     return added_ + removed_;
 }
 
 void TUpdateRun::Body()
 {
     owner_.currentDisk_ = 0;
-    // volume hook: multi-volume preparations (the set is always written new).
-    if (owner_.MultiZipInfo.MultiMode != mmNone)
-        throw Exception("Multi-volume archives cannot be written by this version");
-    const bool existing = owner_.ReadFileExists(owner_.ZipName());
+    // volume hook: a multi-volume run always writes a new set and takes over no
+    // entries; a run that would lose entries that way is refused before it starts.
+    const bool multiVolume = owner_.MultiZipInfo.MultiMode != mmNone;
+    TMultiVolumeWriter::RefuseUnsafeRun(owner_, multiVolume);
+    const bool existing = !multiVolume && owner_.ReadFileExists(owner_.ZipName());
     if (existing) {
         // Read first: the old comment and entries must be known before the new end
         // record is started, or an update of an archive not read yet loses its comment.
         owner_.OpenArchive();
         if (owner_.DiskCount() > 1)
-            throw Exception("The entries of a multi-disk archive cannot be copied into a new archive");
+            throw Exception(kMultiDiskArchiveUnchangeable);
         owner_.SortEntries(ByNone);
     }
     if (!RemoveMode()) {
@@ -153,15 +162,22 @@ void TUpdateRun::Body()
     } else {
         items_ = owner_.FilesList;
     }
-    OpenOutput(existing);
+    if (multiVolume)
+        OpenVolumes();
+    else
+        OpenOutput(existing);
     if (existing)
         TakeOverEntries();
     if (!RemoveMode() && !items_.empty())
         RaiseStartZipInfo();
+    // volume hook: every byte is handled twice (compressed, then copied onto volumes).
+    if (volumes_)
+        state_.TotalBytes *= 2;
     AddFiles();
     WriteDirectory();
     CloseOutput();
-    commit_->Commit();
+    if (commit_)
+        commit_->Commit();
     DisposeFiles();
 }
 
@@ -184,6 +200,16 @@ void TUpdateRun::OpenOutput(bool existing)
         CopyRaw(stub, static_cast<uint64_t>(stub.Size()));
     }
     StartNewEndRecord(existing);
+}
+
+// volume hook: the preparations of a multi-volume run; its first volume becomes the
+// output.
+void TUpdateRun::OpenVolumes()
+{
+    volumes_ = std::make_unique<TMultiVolumeWriter>(owner_, state_);
+    state_.Volumes = volumes_.get();
+    volumes_->Open(items_.size());
+    StartNewEndRecord(false);
 }
 
 // The new end record carries the archive comment over; its counts start at zero.
@@ -398,13 +424,18 @@ void TUpdateRun::AddFiles()
 
 void TUpdateRun::WriteDirectory()
 {
+    if (volumes_) {
+        // volume hook: headers and end record laid over the volumes.
+        volumes_->WriteDirectory(*state_.NewMaster, state_.NewEnd);
+        written_ = state_.NewMaster->Count();
+        return;
+    }
     TStream& out = *state_.Output;
     TEndCentral& end = state_.NewEnd;
     end.CentralOffset = static_cast<uint32_t>(out.Position());
     end.CentralDisk = static_cast<uint16_t>(state_.CurrentDisk);
     for (int i = 0; i < state_.NewMaster->Count(); ++i) {
         TZipHeaderInfo& entry = *state_.NewMaster->Get(i);
-        // volume hook: room for the central header on the current volume.
         const uint32_t at = static_cast<uint32_t>(out.Position());
         auto extra = state_.CentralExtras.find(&entry);
         entry.StoreCentral(out, extra == state_.CentralExtras.end() ? std::vector<uint8_t>() : extra->second);
@@ -420,6 +451,11 @@ void TUpdateRun::WriteDirectory()
 // Every byte must be on the disk before the work file may replace the archive.
 void TUpdateRun::CloseOutput()
 {
+    if (volumes_) {
+        // volume hook: the last volume, and the single block renamed to the plain name.
+        volumes_->Close();
+        return;
+    }
     if (!buffered_->Flush())
         throw ENotEnoughRoom("Not enough room to write archive");
     if (file_->Handle() >= 0 && !platform::FlushFileToDisk(file_->Handle()))
@@ -428,7 +464,6 @@ void TUpdateRun::CloseOutput()
     buffered_.reset();
     file_.reset();
     state_.Output = nullptr;
-    // volume hook: renaming the last volume, the directory copy file.
 }
 
 // The new directory becomes the component's, so the archive needs no reading again.

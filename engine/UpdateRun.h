@@ -7,8 +7,9 @@
 // leaves the old archive and the component's directory in memory as they were and
 // removes the work file.
 //
-// Multi-volume output hooks in at the points marked "volume hook"; in this version
-// the run refuses a multi-volume setting before it writes anything.
+// Multi-volume output (MultiVolumeWriter.h) hooks in at the points marked "volume
+// hook": with a multi-volume setting the new archive is always a new set written
+// volume by volume, and runs that would lose entries that way are refused first.
 
 #include <cstdint>
 #include <map>
@@ -25,6 +26,7 @@
 namespace quiba {
 
 class TVUDEvu;
+class TMultiVolumeWriter;
 
 enum class TRunKind { Add, Remove, Repair, SelfExtractor };
 
@@ -33,6 +35,8 @@ struct TRunState {
     TRunState();
 
     TStream* Output = nullptr;  // the guarded archive output
+    // The volumes of a multi-volume run; none otherwise.
+    TMultiVolumeWriter* Volumes = nullptr;
     TDeflateCompressor Compressor;
     // The new archive's entries in physical order (owning) and by name (not owning).
     std::unique_ptr<TSortedZip> NewMaster;
@@ -61,6 +65,7 @@ private:
     bool RemoveMode() const { return kind_ == TRunKind::Remove; }
     void Body();
     void OpenOutput(bool existing);
+    void OpenVolumes();
     void StartNewEndRecord(bool existing);
     void RaiseStartZipInfo();
     void TakeOverEntries();
@@ -82,6 +87,7 @@ private:
     TRunKind kind_;
     std::string target_;  // native path of the archive being produced
     TRunState state_;
+    std::unique_ptr<TMultiVolumeWriter> volumes_;  // refers to state_, so declared after it
     std::unique_ptr<TArchiveCommit> commit_;
     std::unique_ptr<TStream> file_;
     std::unique_ptr<TS_BufferStream> buffered_;

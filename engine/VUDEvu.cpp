@@ -194,7 +194,7 @@ void TVUDEvu::Assign(const TVOZEvOvo& other)
     relativePaths_ = writer->relativePaths_;
     storeVolumes_ = writer->storeVolumes_;
     ZipAction = writer->ZipAction;
-    MultiZipInfo = writer->MultiZipInfo;
+    MultiZipInfo.Assign(writer->MultiZipInfo);
     Store83Names = writer->Store83Names;
     TempPath = writer->TempPath;
     SkipIfArchiveBitNotSet = writer->SkipIfArchiveBitNotSet;
@@ -212,6 +212,8 @@ void TVUDEvu::Assign(const TVOZEvOvo& other)
     OnUpdate = writer->OnUpdate;
     OnRecursingFile = writer->OnRecursingFile;
     OnEncrypt = writer->OnEncrypt;
+    OnPrepareNextDisk = writer->OnPrepareNextDisk;
+    OnStartSpanCopy = writer->OnStartSpanCopy;
 }
 
 }  // namespace quiba

@@ -25,11 +25,25 @@ namespace quiba {
 enum TZipAction : uint8_t { zaUpdate, zaReplace, zaFreshen };
 enum TUpdateAction : uint8_t { uaReplacing = 0, uaKeeping = 1 };
 
-// Multi-volume settings (spanned removable disks, numbered block files). Only the
-// single-file mode is written so far; the update run has its hook points ready.
+// Multi-volume settings: how an archive is split over spanned removable disks or
+// numbered block files (MultiVolumeWriter.h), and whether the labels of spanned disks
+// are checked when reading and written when writing.
 struct TMultiZipInfo {
+    // Capacity of every block file after the first, and of the first.
+    int64_t BlockSize = 1457600;
+    int64_t FirstBlockSize = 1457600;
+    // Bytes kept free on the first spanned disk.
+    int64_t SaveOnFirstDisk = 0;
+    // After a run of more than one volume, write a copy of the directory (".zfc")
+    // next to the first volume.
+    bool SaveZipInfoOnFirstDisk = false;
     TMultiMode MultiMode = mmNone;
     bool CheckDiskLabels = true;
+    // Label each spanned disk "PKBACK# 001", "PKBACK# 002" ... (removable volumes only).
+    bool WriteDiskLabels = true;
+
+    // Copies all seven settings.
+    void Assign(const TMultiZipInfo& other) { *this = other; }
 };
 
 class TUpdateRun;
@@ -51,6 +65,8 @@ public:
     using TUpdateEvent = std::function<void(TVUDEvu& Sender, TUpdateAction UDAction, int FileIndex)>;
     using TEncryptEvent =
         std::function<void(TVUDEvu& Sender, uint8_t* buffer, int length, const std::string& Password)>;
+    using TPrepareNextDiskEvent = std::function<void(TVUDEvu& Sender, int DiskNum)>;
+    using TStartSpanCopyEvent = std::function<void(TVUDEvu& Sender, const std::string& FName, int64_t FileSize)>;
 
     TVUDEvu() = default;
     ~TVUDEvu() override = default;
@@ -92,6 +108,10 @@ public:
     TUpdateEvent OnUpdate;
     TFileNameEvent OnRecursingFile;
     TEncryptEvent OnEncrypt;
+    // Multi-volume output: a new volume was accepted (1-based number); an entry's
+    // compressed data is about to be copied onto the volumes.
+    TPrepareNextDiskEvent OnPrepareNextDisk;
+    TStartSpanCopyEvent OnStartSpanCopy;
 
     // ---- Operations --------------------------------------------------------------------
     // Adds, updates or freshens the files FilesList names; returns the files added.
@@ -117,6 +137,7 @@ protected:
     friend class TUpdateRun;
     friend class TFileAdder;
     friend class TFileListExpander;
+    friend class TMultiVolumeWriter;
 
     // The archive work file is written through this stream. Tests wrap it to simulate
     // a full disk; the wrapper must pass Handle() through so the file can be synced.
