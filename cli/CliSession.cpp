@@ -423,15 +423,18 @@ std::vector<std::string> ParseOptions(int argc, char** argv, const std::vector<O
             std::fputs(help, stdout);
             throw ExitRequest{kExitOk};
         }
-        const std::string given = argv[optind - 1] ? argv[optind - 1] : "";
-        if (c == '?') {
-            const std::string shown = optopt > 0 && optopt < 0x100 ? std::string("-") + char(optopt) : given;
-            throw UsageError{"unknown option '" + shown + "'"};
-        }
-        if (c == ':') {
-            const std::string shown = optopt > 0 && optopt < 0x100 ? std::string("-") + char(optopt) : given;
+        // An option given a value it does not take ("--password=x") is shown without
+        // the value: it may be a password typed where it does not belong.
+        std::string given = argv[optind - 1] ? argv[optind - 1] : "";
+        if (given.rfind("--", 0) == 0 && given.find('=') != std::string::npos)
+            given.erase(given.find('='));
+        const bool isLong = given.rfind("--", 0) == 0;
+        const std::string shown = isLong || optopt <= 0 || optopt >= 0x100 ? given : std::string("-") + char(optopt);
+        if (c == '?')
+            throw UsageError{isLong && optopt != 0 ? "option '" + shown + "' takes no value"
+                                                   : "unknown option '" + shown + "'"};
+        if (c == ':')
             throw UsageError{"option '" + shown + "' needs a value"};
-        }
         for (size_t i = 0; i < options.size(); ++i) {
             const int code = options[i].shortName ? options[i].shortName : 0x100 + static_cast<int>(i);
             if (code == c) {

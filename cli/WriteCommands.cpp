@@ -6,7 +6,9 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "CliSession.h"
 #include "Exception.h"
@@ -35,7 +37,8 @@ const char* const kAddHelp =
     "      --replace           add new files, always replace existing entries\n"
     "  -f, --freshen           only replace existing entries whose file is newer\n"
     "  -x, --exclude PATTERN   never add files matching PATTERN (may be repeated); a\n"
-    "                          pattern with \"/\" is matched against the whole path,\n"
+    "                          pattern with \"/\" is matched against the file's path\n"
+    "                          (from the current folder unless it starts with / or *),\n"
     "                          otherwise against the file name\n"
     "  -n, --no-compress PATTERN  store files whose name matches PATTERN (may be repeated)\n"
     "  -p, --password          encrypt with a password asked for on the terminal (echo off)\n"
@@ -103,12 +106,6 @@ const char* const kSfxHelp =
 std::string Absolute(const std::string& path)
 {
     return fs::absolute(path).lexically_normal().string();
-}
-
-// A path the engine reports (engine form) as the user would write it.
-std::string Shown(const std::string& enginePath)
-{
-    return platform::ToNativePath(enginePath);
 }
 
 bool SameFile(const std::string& a, const std::string& b)
@@ -203,11 +200,14 @@ int CommandAdd(int argc, char** argv)
         zip.SetStorePaths(true);
     }
     zip.Recurse = recurse;
-    zip.AddDirEntriesOnRecurse = recurse && storePaths;
     zip.PackLevel = level;
     zip.ZipAction = action;
-    for (const std::string& x : exclude)
-        zip.ExcludeList.push_back(ToBackslashes(x));
+    // The engine matches a pattern with a folder part against the whole path of a
+    // file; a relative one is meant from the current folder.
+    for (const std::string& x : exclude) {
+        const bool relative = x.find('/') != std::string::npos && x[0] != '/' && x[0] != '*';
+        zip.ExcludeList.push_back(platform::FromNativePath(relative ? fs::current_path().string() + "/" + x : x));
+    }
     for (const std::string& n : noCompress)
         zip.NoCompressList.push_back(ToBackslashes(n));
 
@@ -215,6 +215,9 @@ int CommandAdd(int argc, char** argv)
     // entry), and wildcards (">" in front: this one always searches subfolders).
     const bool archiveExists = fs::exists(args[0]);
     std::vector<std::string> items;
+    // The paths as given, by the absolute form the engine reports them in.
+    std::map<std::string, std::string> givenAs;
+    bool folderGiven = false;
     for (size_t i = 1; i < args.size(); ++i) {
         const std::string& path = args[i];
         std::error_code ec;
@@ -227,8 +230,10 @@ int CommandAdd(int argc, char** argv)
             const std::string folder = Absolute(path);
             const std::string base = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1)
                                                                                  : folder;
+            folderGiven = true;
             if (storePaths && base != "/")
                 items.push_back(base + "/");
+            givenAs[base] = path;
             items.push_back(">" + (base == "/" ? std::string() : base) + "/*");
             continue;
         }
@@ -237,22 +242,37 @@ int CommandAdd(int argc, char** argv)
             continue;
         }
         items.push_back(Absolute(path));
+        givenAs[items.back()] = path;
     }
     zip.FilesList = items;
+    // Folders given to -r are stored as entries, with every folder below them, so that
+    // empty folders survive; a wildcard alone adds only files.
+    zip.AddDirEntriesOnRecurse = folderGiven && storePaths;
+    auto shown = [&](const std::string& enginePath) {
+        const std::string native = platform::ToNativePath(enginePath);
+        const auto it = givenAs.find(native);
+        return it != givenAs.end() ? it->second : native;
+    };
 
     return RunGuarded(session, false, [&] {
         session.ConnectReadEvents();
         zip.OnNoSuchFile = [&](TVUDEvu&, const std::string& name) {
-            session.Failed(Shown(name), "no such file or folder");
+            session.Failed(shown(name), "no such file or folder");
         };
+        // Files already added, so that one file reached twice (a folder and a wildcard
+        // over it) is not taken for two files clashing on one stored name.
+        std::set<std::string> added;
         zip.OnSkippingFile = [&](TVOZEvOvo&, TSkipReason reason, const std::string& name, int, bool&) {
+            if (reason == skipNoOverwrite && added.count(name))
+                return;
             if (reason == skipNoOverwrite)
-                session.Failed(Shown(name), "not added: another file of the same stored name is in this run");
+                session.Failed(shown(name), "not added: another file of the same stored name is in this run");
             else
-                session.Failed(Shown(name), "cannot be opened, not added");
+                session.Failed(shown(name), "cannot be opened, not added");
         };
         std::string current;
-        zip.OnStartZip = [&](TVUDEvu&, const std::string&, TZipHeaderInfo& header, bool&) {
+        zip.OnStartZip = [&](TVUDEvu&, const std::string& name, TZipHeaderInfo& header, bool&) {
+            added.insert(name);
             current = ToSlashes(header.StoredName());
         };
         zip.OnEndZip = [&](TVUDEvu&, const std::string&, uint32_t size, uint32_t packed, uint32_t) {

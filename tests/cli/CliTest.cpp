@@ -1,0 +1,805 @@
+// quiba-cli through its real binary. Every run's exit code and standard error are
+// checked; the archives it writes are read back with Python's zipfile and unzip, and
+// the files it extracts are compared byte for byte with their sources.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <utime.h>
+#include <zlib.h>
+
+#include "TestSupport.h"
+
+using namespace quiba::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs quiba-cli in folder with the given (already quoted) arguments; standard input
+// is empty, so the program never waits for an answer.
+CliResult RunCli(const fs::path& folder, const std::string& args, const std::string& input = "/dev/null")
+{
+    TempDir errDir;
+    const std::string errFile = errDir / "stderr";
+    const auto r = RunCommand("(cd " + Quote(folder.string()) + " && " + Quote(QUIBA_CLI_BINARY) + " " + args + " <" +
+                              Quote(input) + " 2>" + Quote(errFile) + ")");
+    const auto err = ReadFile(errFile);
+    return {r.exitCode, r.output, std::string(err.begin(), err.end())};
+}
+
+std::string Text(const std::string& path)
+{
+    const auto bytes = ReadFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+uint32_t Crc(const std::string& data)
+{
+    return static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+// Text that compresses, but not to nothing.
+std::string Mixed(size_t size, unsigned seed)
+{
+    std::string s(size, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        s[i] = (i % 89 < 55) ? static_cast<char>('a' + (i / 5) % 26) : static_cast<char>(x >> 24);
+    }
+    return s;
+}
+
+// name (with "/") -> contents; names ending in "/" are (empty) folders.
+using FileSet = std::map<std::string, std::string>;
+
+FileSet TreeFiles()
+{
+    return {{"a.txt", "hello, world\n"},
+            {"empty.dat", ""},
+            {"big.bin", Mixed(300000, 1)},
+            {"sub/b.txt", Mixed(5000, 2)},
+            {"sub/deeper/c.log", Mixed(70000, 3)},
+            {"emptydir/", ""}};
+}
+
+void MakeTree(const fs::path& root, const FileSet& files)
+{
+    for (const auto& [name, data] : files) {
+        if (name.back() == '/') {
+            fs::create_directories(root / name);
+            continue;
+        }
+        fs::create_directories((root / name).parent_path());
+        WriteFile((root / name).string(), data);
+    }
+}
+
+struct PyEntry {
+    int method = -1;
+    uint64_t size = 0;
+    uint32_t crc = 0;  // of the data Python read (which checks the stored CRC too)
+    std::string comment;
+};
+
+struct PyArchive {
+    bool ok = false;
+    std::string error;
+    std::string comment;
+    std::vector<std::string> order;
+    std::map<std::string, PyEntry> entries;
+};
+
+// Reads every entry of an archive with Python's zipfile.
+PyArchive ReadWithPython(const std::string& archive, const std::string& password = "")
+{
+    PyArchive result;
+    if (!HasTool("python3")) {
+        result.error = "python3 missing";
+        return result;
+    }
+    const std::string script =
+        "import sys, zipfile, zlib\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "pw = sys.argv[2].encode() if len(sys.argv) > 2 and sys.argv[2] else None\n"
+        "print('C', z.comment.hex())\n"
+        "for i in z.infolist():\n"
+        "    data = b'' if i.is_dir() else z.read(i, pwd=pw)\n"
+        "    print('E', i.filename.encode().hex(), i.compress_type, i.file_size, zlib.crc32(data), "
+        "i.comment.hex())\n";
+    const auto r = RunCommand("python3 -c " + Quote(script) + " " + Quote(archive) + " " + Quote(password));
+    if (r.exitCode != 0) {
+        result.error = r.output;
+        return result;
+    }
+    auto unhex = [](const std::string& h) {
+        std::string s;
+        for (size_t i = 0; i + 1 < h.size(); i += 2)
+            s += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
+        return s;
+    };
+    std::istringstream in(r.output);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string tag;
+        fields >> tag;
+        if (tag == "C") {
+            std::string h;
+            fields >> h;
+            result.comment = unhex(h);
+        } else if (tag == "E") {
+            std::string name;
+            std::string commentHex;
+            PyEntry e;
+            fields >> name >> e.method >> e.size >> e.crc >> commentHex;
+            e.comment = unhex(commentHex);
+            result.order.push_back(unhex(name));
+            result.entries[unhex(name)] = e;
+        }
+    }
+    result.ok = true;
+    return result;
+}
+
+std::set<std::string> Names(const PyArchive& a)
+{
+    return {a.order.begin(), a.order.end()};
+}
+
+// Stored names in the archive's order as zipinfo lists them (quicker than starting
+// Python where the names are all a check needs).
+std::vector<std::string> PeerNames(const std::string& archive)
+{
+    const auto r = RunCommand("unzip -Z1 " + Quote(archive));
+    std::vector<std::string> names;
+    std::istringstream in(r.output);
+    std::string line;
+    while (std::getline(in, line))
+        names.push_back(line);
+    return names;
+}
+
+std::set<std::string> PeerNameSet(const std::string& archive)
+{
+    const auto names = PeerNames(archive);
+    return {names.begin(), names.end()};
+}
+
+// The stored names a listing shows: the last field of every line.
+std::vector<std::string> ListedNames(const std::string& listing)
+{
+    std::vector<std::string> names;
+    std::istringstream in(listing);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        std::vector<std::string> all;
+        while (fields >> field)
+            all.push_back(field);
+        if (all.size() == 8)
+            names.push_back(all[7]);
+    }
+    return names;
+}
+
+int UnzipTest(const std::string& archive, const std::string& password = "")
+{
+    if (!HasTool("unzip"))
+        return 0;
+    return RunCommand("unzip -t " + (password.empty() ? std::string() : "-P " + Quote(password) + " ") +
+                      Quote(archive))
+        .exitCode;
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HasTool("python3") || !HasTool("unzip"))
+            GTEST_SKIP() << "python3 or unzip is not installed";
+        MakeTree(dir.Path() / "tree", TreeFiles());
+    }
+
+    CliResult Cli(const std::string& args, const std::string& input = "/dev/null")
+    {
+        return RunCli(dir.Path(), args, input);
+    }
+
+    std::string At(const std::string& name) const { return (dir.Path() / name).string(); }
+
+    TempDir dir;
+};
+
+// ---- Adding, listing, testing and extracting a folder tree -----------------------------
+
+class CliLevels : public CliTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CliLevels, FolderRoundTripAgreesWithPythonAndUnzip)
+{
+    const int level = GetParam();
+    const auto add = Cli("add out.zip -l " + std::to_string(level) + " -r --paths tree");
+    ASSERT_EQ(add.exitCode, 0) << add.err;
+    EXPECT_EQ(add.err, "");  // no progress line when standard error is not a terminal
+
+    const PyArchive py = ReadWithPython(At("out.zip"));
+    ASSERT_TRUE(py.ok) << py.error;
+    std::set<std::string> expected = {"tree/", "tree/sub/", "tree/sub/deeper/"};
+    for (const auto& [name, data] : TreeFiles())
+        expected.insert("tree/" + name);
+    EXPECT_EQ(Names(py), expected);
+    for (const auto& [name, data] : TreeFiles()) {
+        if (name.back() == '/')
+            continue;
+        const PyEntry& e = py.entries.at("tree/" + name);
+        EXPECT_EQ(e.crc, Crc(data)) << name;
+        EXPECT_EQ(e.size, data.size()) << name;
+        if (level == 0 || data.empty()) {
+            EXPECT_EQ(e.method, 0) << name;
+        }
+    }
+    if (level > 0) {
+        EXPECT_EQ(py.entries.at("tree/big.bin").method, 8);
+    }
+    EXPECT_EQ(UnzipTest(At("out.zip")), 0);
+
+    // The listing shows the stored names last, in the archive's order.
+    const auto list = Cli("list out.zip");
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_EQ(ListedNames(list.out), py.order);
+
+    const auto test = Cli("test out.zip");
+    EXPECT_EQ(test.exitCode, 0) << test.err;
+    EXPECT_NE(test.out.find("No errors detected in out.zip"), std::string::npos) << test.out;
+
+    const auto extract = Cli("extract out.zip -d back");
+    ASSERT_EQ(extract.exitCode, 0) << extract.err;
+    for (const auto& [name, data] : TreeFiles()) {
+        const fs::path p = dir.Path() / "back" / "tree" / name;
+        if (name.back() == '/') {
+            EXPECT_TRUE(fs::is_directory(p)) << name;
+        } else {
+            EXPECT_EQ(Text(p.string()), data) << name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, CliLevels, ::testing::Values(0, 1, 6, 9));
+
+struct NameRow {
+    const char* label;
+    const char* options;
+    const char* paths;
+    std::set<std::string> names;  // "@" stands for the test folder without its leading "/"
+    int exitCode;
+};
+
+TEST_F(CliTest, StoredNamesFollowThePathOptions)
+{
+    const std::string base = dir.Path().string().substr(1) + "/";
+    const std::vector<NameRow> rows = {
+        {"names only", "", "tree/a.txt tree/sub/b.txt tree/sub/deeper/c.log", {"a.txt", "b.txt", "c.log"}, 0},
+        {"paths as given",
+         "--paths",
+         "tree/a.txt tree/sub/b.txt tree/sub/deeper/c.log",
+         {"tree/a.txt", "tree/sub/b.txt", "tree/sub/deeper/c.log"},
+         0},
+        {"relative to a root",
+         "--root tree",
+         "tree/a.txt tree/sub/b.txt tree/sub/deeper/c.log",
+         {"a.txt", "sub/b.txt", "sub/deeper/c.log"},
+         0},
+        {"full paths", "--full-paths", "tree/a.txt tree/sub/b.txt", {"@tree/a.txt", "@tree/sub/b.txt"}, 0},
+        {"wildcard, one folder", "--paths", "'tree/*.txt'", {"tree/a.txt"}, 0},
+        {"wildcard, recursing", "--paths -r", "'tree/*.txt'", {"tree/a.txt", "tree/sub/b.txt"}, 0},
+        {"folder and file",
+         "--paths -r",
+         "tree/sub tree/a.txt",
+         {"tree/sub/", "tree/sub/deeper/", "tree/sub/b.txt", "tree/sub/deeper/c.log", "tree/a.txt"},
+         0},
+        {"one file named twice", "--paths", "tree/a.txt tree/../tree/a.txt", {"tree/a.txt"}, 0},
+        {"recursing without paths",
+         "-r",
+         "tree/sub",
+         {"b.txt", "c.log"},
+         0},
+        {"folder without -r", "--paths", "tree/sub tree/a.txt", {"tree/a.txt"}, 1},
+        {"missing file", "", "tree/nothere.txt tree/a.txt", {"a.txt"}, 1},
+        {"excluded and stored patterns", "--paths -r -x '*.log' -x 'tree/sub/*'", "tree",
+         {"tree/", "tree/a.txt", "tree/empty.dat", "tree/big.bin", "tree/emptydir/", "tree/sub/",
+          "tree/sub/deeper/"},
+         0},
+    };
+    for (const NameRow& row : rows) {
+        SCOPED_TRACE(row.label);
+        fs::remove(At("names.zip"));
+        const auto r = Cli(std::string("add names.zip ") + row.options + " " + row.paths);
+        EXPECT_EQ(r.exitCode, row.exitCode) << r.err;
+        if (row.exitCode != 0) {
+            EXPECT_NE(r.err.find("quiba-cli: tree/"), std::string::npos) << r.err;
+        }
+        std::set<std::string> expected;
+        for (std::string name : row.names) {
+            if (name[0] == '@')
+                name = base + name.substr(1);
+            expected.insert(name);
+        }
+        EXPECT_EQ(PeerNameSet(At("names.zip")), expected);
+    }
+
+    // Two different files that would get one stored name: the second is not added,
+    // and the run says so.
+    MakeTree(dir.Path() / "tree", {{"sub/a.txt", "other a\n"}});
+    fs::remove(At("names.zip"));
+    const auto clash = Cli("add names.zip tree/a.txt tree/sub/a.txt");
+    EXPECT_EQ(clash.exitCode, 1);
+    EXPECT_NE(clash.err.find("quiba-cli: tree/sub/a.txt: not added"), std::string::npos) << clash.err;
+    EXPECT_EQ(PeerNames(At("names.zip")), std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(CliTest, NoCompressPatternsAreStoredAndTheArchiveIsNeverAddedToItself)
+{
+    ASSERT_EQ(Cli("add tree/self.zip -r --paths -n '*.bin' tree").exitCode, 0);
+    // Added again with the archive inside the folder: the archive is left out.
+    const auto again = Cli("add tree/self.zip -r --paths -n '*.bin' --replace tree tree/self.zip");
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    const PyArchive py = ReadWithPython(At("tree/self.zip"));
+    ASSERT_TRUE(py.ok) << py.error;
+    EXPECT_EQ(py.entries.count("tree/self.zip"), 0u);
+    EXPECT_EQ(py.entries.at("tree/big.bin").method, 0);
+    EXPECT_EQ(py.entries.at("tree/sub/deeper/c.log").method, 8);
+    EXPECT_EQ(UnzipTest(At("tree/self.zip")), 0);
+}
+
+// ---- Listing orders ---------------------------------------------------------------------
+
+struct Listed {
+    uint64_t size = 0, packed = 0;
+    std::string date, name;
+};
+
+std::vector<Listed> ParseListing(const std::string& text)
+{
+    std::vector<Listed> rows;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        Listed row;
+        std::string ratio, day, time, attr, flags;
+        if (f >> row.size >> row.packed >> ratio >> day >> time >> attr >> flags >> row.name) {
+            row.date = day + " " + time;
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+// The engine's name order: upper-cased bytes, with "\" separators.
+std::string NameKey(std::string name)
+{
+    for (char& c : name) {
+        if (c == '/')
+            c = '\\';
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    }
+    return name;
+}
+
+TEST_F(CliTest, EveryListOrderSortsByItsKey)
+{
+    MakeTree(dir.Path() / "tree", {{"Zeta.txt", std::string(100, 'z')}, {"sub/alpha.dat", Mixed(900, 9)}});
+    // Distinct dates, two seconds apart at least (the format's resolution).
+    int step = 0;
+    for (const auto& e : fs::recursive_directory_iterator(dir.Path() / "tree")) {
+        if (!e.is_regular_file())
+            continue;
+        utimbuf times{};
+        times.actime = times.modtime = 1700000000 + 3600 * ((step * 7) % 11);
+        ++step;
+        utime(e.path().c_str(), &times);
+    }
+    ASSERT_EQ(Cli("add sorted.zip -r --paths tree").exitCode, 0);
+    using Key = std::function<bool(const Listed&, const Listed&)>;  // true: a may come before b
+    // A folder entry has an empty file name and its whole name as folder.
+    auto fileName = [](const std::string& n) { return NameKey(n.substr(n.rfind('/') + 1)); };
+    auto folder = [](const std::string& n) { return NameKey(n.substr(0, n.rfind('/') + 1)); };
+    auto percent = [](const Listed& l) { return l.size ? double(l.packed) * 100 / double(l.size) : 0.0; };
+    const std::vector<std::pair<std::string, Key>> orders = {
+        {"name", [](const Listed& a, const Listed& b) { return NameKey(a.name) <= NameKey(b.name); }},
+        {"filename", [&](const Listed& a, const Listed& b) { return fileName(a.name) <= fileName(b.name); }},
+        {"folder", [&](const Listed& a, const Listed& b) { return folder(a.name) <= folder(b.name); }},
+        // Newest, largest and least compressed first.
+        {"date", [](const Listed& a, const Listed& b) { return a.date >= b.date; }},
+        {"packed", [](const Listed& a, const Listed& b) { return a.packed >= b.packed; }},
+        {"size", [](const Listed& a, const Listed& b) { return a.size >= b.size; }},
+        {"ratio", [&](const Listed& a, const Listed& b) { return percent(a) + 1 >= percent(b); }},
+    };
+    const auto plain = ParseListing(Cli("list sorted.zip").out);
+    ASSERT_EQ(plain.size(), 11u);
+    for (const auto& [order, mayPrecede] : orders) {
+        SCOPED_TRACE(order);
+        const auto r = Cli("list --sort " + order + " sorted.zip");
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto rows = ParseListing(r.out);
+        ASSERT_EQ(rows.size(), plain.size());
+        for (size_t i = 1; i < rows.size(); ++i)
+            EXPECT_TRUE(mayPrecede(rows[i - 1], rows[i])) << rows[i - 1].name << " before " << rows[i].name;
+    }
+    // A date is shown as the file's local modification time.
+    const auto zeta = std::find_if(plain.begin(), plain.end(), [](const Listed& l) { return l.name == "tree/Zeta.txt"; });
+    ASSERT_NE(zeta, plain.end());
+    struct stat st{};
+    ASSERT_EQ(stat(At("tree/Zeta.txt").c_str(), &st), 0);
+    char expected[32];
+    std::strftime(expected, sizeof expected, "%Y-%m-%d %H:%M:%S", std::localtime(&st.st_mtime));
+    EXPECT_EQ(zeta->date, expected);
+    EXPECT_EQ(zeta->size, 100u);
+}
+
+// ---- Extracting -------------------------------------------------------------------------
+
+TEST_F(CliTest, ExtractPatternsJunkPathsAndOverwriteModes)
+{
+    ASSERT_EQ(Cli("add x.zip -r --paths tree").exitCode, 0);
+
+    const auto some = Cli("extract x.zip -d part 'tree/sub/*'");
+    ASSERT_EQ(some.exitCode, 0) << some.err;
+    EXPECT_EQ(Text(At("part/tree/sub/deeper/c.log")), Mixed(70000, 3));
+    EXPECT_FALSE(fs::exists(At("part/tree/a.txt")));
+
+    const auto flat = Cli("extract -j x.zip -d flat '*.txt' '*.LOG'");
+    ASSERT_EQ(flat.exitCode, 0) << flat.err;
+    EXPECT_EQ(Text(At("flat/b.txt")), Mixed(5000, 2));
+    EXPECT_EQ(Text(At("flat/c.log")), Mixed(70000, 3));
+    EXPECT_EQ(Text(At("flat/a.txt")), "hello, world\n");
+    EXPECT_FALSE(fs::exists(At("flat/tree")));
+
+    const auto rooted = Cli("extract x.zip --root tree/sub -d rooted 'tree/sub/b.txt'");
+    ASSERT_EQ(rooted.exitCode, 0) << rooted.err;
+    EXPECT_EQ(Text(At("rooted/b.txt")), Mixed(5000, 2));
+
+    const auto none = Cli("extract x.zip -d nothing 'nomatch*'");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.err.find("nomatch*: no entry matches"), std::string::npos) << none.err;
+
+    struct Row {
+        const char* mode;
+        int exitCode;
+        bool replaced;
+    };
+    const std::vector<Row> rows = {
+        {"ask", 1, false},  // no terminal to ask: the file stays
+        {"never", 1, false},
+        {"newer", 1, false},  // the entry is not newer than the file
+        {"older", 0, true},   // the entry is older than the file
+        {"always", 0, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.mode);
+        fs::create_directories(At("over/tree"));
+        WriteFile(At("over/tree/a.txt"), std::string("local edit\n"));
+        // The existing file is an hour newer than the entry.
+        utimbuf times{};
+        times.actime = times.modtime = time(nullptr) + 3600;
+        utime(At("over/tree/a.txt").c_str(), &times);
+        const auto r = Cli(std::string("extract x.zip -d over -o ") + row.mode + " tree/a.txt");
+        EXPECT_EQ(r.exitCode, row.exitCode) << r.err;
+        EXPECT_EQ(Text(At("over/tree/a.txt")), row.replaced ? "hello, world\n" : "local edit\n");
+        if (!row.replaced) {
+            EXPECT_NE(r.err.find("tree/a.txt: exists, not overwritten"), std::string::npos) << r.err;
+        }
+    }
+}
+
+TEST_F(CliTest, ArchivesOfOtherToolsExtractLikeUnzip)
+{
+    if (!HasTool("zip") || !HasTool("unzip"))
+        GTEST_SKIP() << "zip or unzip missing";
+    ASSERT_EQ(RunCommand("cd " + Quote(dir.Path().string()) + " && zip -qr -9 peer.zip tree").exitCode, 0);
+    ASSERT_EQ(RunCommand("cd " + Quote(dir.Path().string()) + " && unzip -q peer.zip -d theirs").exitCode, 0);
+    const auto r = Cli("extract -q peer.zip -d ours");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    size_t files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(At("theirs"))) {
+        const fs::path rel = fs::relative(e.path(), At("theirs"));
+        if (e.is_directory()) {
+            EXPECT_TRUE(fs::is_directory(At("ours") / rel)) << rel;
+            continue;
+        }
+        ++files;
+        EXPECT_EQ(ReadFile((fs::path(At("ours")) / rel).string()), ReadFile(e.path().string())) << rel;
+    }
+    EXPECT_EQ(files, 5u);
+    const auto listing = ListedNames(Cli("list peer.zip").out);
+    const PyArchive py = ReadWithPython(At("peer.zip"));
+    EXPECT_EQ(listing, py.order);
+}
+
+// ---- Passwords --------------------------------------------------------------------------
+
+TEST_F(CliTest, PasswordsComeFromAFileOrAPromptNeverFromArguments)
+{
+    WriteFile(At("pw"), std::string("s3cret-Word\n"));
+    WriteFile(At("wrong"), std::string("not-it\n"));
+    const auto add = Cli("add enc.zip --password-file pw -r --paths tree");
+    ASSERT_EQ(add.exitCode, 0) << add.err;
+    const PyArchive py = ReadWithPython(At("enc.zip"), "s3cret-Word");
+    ASSERT_TRUE(py.ok) << py.error;
+    EXPECT_EQ(py.entries.at("tree/big.bin").crc, Crc(Mixed(300000, 1)));
+    EXPECT_EQ(UnzipTest(At("enc.zip"), "s3cret-Word"), 0);
+    EXPECT_NE(UnzipTest(At("enc.zip"), "not-it"), 0);
+
+    const auto wrong = Cli("extract enc.zip -d w --password-file wrong tree/a.txt");
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_NE(wrong.err.find("tree/a.txt: wrong password"), std::string::npos) << wrong.err;
+    EXPECT_FALSE(fs::exists(At("w/tree/a.txt")));
+
+    const auto none = Cli("test enc.zip tree/a.txt");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_NE(none.err.find("tree/a.txt: encrypted, no password given"), std::string::npos) << none.err;
+
+    // From standard input, as a script would pass it.
+    const auto piped = Cli("extract enc.zip -d p --password-file -", At("pw"));
+    ASSERT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(Text(At("p/tree/sub/deeper/c.log")), Mixed(70000, 3));
+
+    // A password typed as an argument is refused and never echoed.
+    const auto argument = Cli("extract enc.zip -d q --password=s3cret-Word");
+    EXPECT_EQ(argument.exitCode, 2);
+    EXPECT_EQ(argument.err.find("s3cret"), std::string::npos) << argument.err;
+    // Asking needs a terminal; without one the run stops before doing anything.
+    const auto prompt = Cli("add enc2.zip -p tree/a.txt");
+    EXPECT_EQ(prompt.exitCode, 2);
+    EXPECT_NE(prompt.err.find("no terminal"), std::string::npos) << prompt.err;
+    EXPECT_FALSE(fs::exists(At("enc2.zip")));
+}
+
+// ---- Changing archives ------------------------------------------------------------------
+
+TEST_F(CliTest, RemoveCommentAndUpdateKeepEverythingElse)
+{
+    ASSERT_EQ(Cli("add c.zip -r --paths tree").exitCode, 0);
+    ASSERT_EQ(Cli("comment c.zip 'Archive comment, two\nlines'").exitCode, 0);
+    const auto entry = Cli("comment c.zip --entry tree/sub/b.txt 'about b'");
+    ASSERT_EQ(entry.exitCode, 0) << entry.err;
+    EXPECT_EQ(Cli("comment c.zip").out, "Archive comment, two\nlines\n");
+    EXPECT_EQ(Cli("comment -e tree/sub/b.txt c.zip").out, "about b\n");
+    const auto missing = Cli("comment -e tree/none.txt c.zip x");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("tree/none.txt: no such entry"), std::string::npos) << missing.err;
+
+    const auto removed = Cli("remove c.zip '*.log' tree/a.txt");
+    ASSERT_EQ(removed.exitCode, 0) << removed.err;
+    EXPECT_NE(removed.out.find("removing: tree/sub/deeper/c.log"), std::string::npos) << removed.out;
+
+    const auto before = ReadFile(At("c.zip"));
+    const auto nothing = Cli("remove c.zip 'nomatch*'");
+    EXPECT_EQ(nothing.exitCode, 1);
+    EXPECT_EQ(ReadFile(At("c.zip")), before);
+
+    // An update adds the new file and keeps both comments.
+    WriteFile(At("tree/new.txt"), std::string("new\n"));
+    ASSERT_EQ(Cli("add c.zip --paths tree/new.txt").exitCode, 0);
+
+    const PyArchive py = ReadWithPython(At("c.zip"));
+    ASSERT_TRUE(py.ok) << py.error;
+    EXPECT_EQ(py.comment, "Archive comment, two\nlines");
+    EXPECT_EQ(py.entries.at("tree/sub/b.txt").comment, "about b");
+    EXPECT_EQ(py.entries.count("tree/a.txt"), 0u);
+    EXPECT_EQ(py.entries.count("tree/sub/deeper/c.log"), 0u);
+    EXPECT_EQ(py.entries.at("tree/new.txt").crc, Crc("new\n"));
+    EXPECT_EQ(py.entries.at("tree/big.bin").crc, Crc(Mixed(300000, 1)));
+    EXPECT_EQ(UnzipTest(At("c.zip")), 0);
+}
+
+TEST_F(CliTest, UpdateFreshenAndReplaceFollowFileDates)
+{
+    auto setTime = [&](const std::string& name, time_t t) {
+        utimbuf times{};
+        times.actime = times.modtime = t;
+        utime(At(name).c_str(), &times);
+    };
+    const time_t old = 1600000000;
+    setTime("tree/a.txt", old);
+    setTime("tree/sub/b.txt", old);
+    ASSERT_EQ(Cli("add u.zip --paths tree/a.txt tree/sub/b.txt").exitCode, 0);
+    // a.txt changes and gets newer; b.txt changes but keeps its date; c.log is new.
+    WriteFile(At("tree/a.txt"), std::string("changed a\n"));
+    setTime("tree/a.txt", old + 60);
+    WriteFile(At("tree/sub/b.txt"), std::string("changed b\n"));
+    setTime("tree/sub/b.txt", old);
+
+    struct Row {
+        const char* option;
+        uint32_t a, b;
+        bool hasNew;
+    };
+    const std::string oldB = Mixed(5000, 2);
+    const std::vector<Row> rows = {
+        {"--freshen", Crc("changed a\n"), Crc(oldB), false},
+        {"--update", Crc("changed a\n"), Crc(oldB), true},
+        {"--replace", Crc("changed a\n"), Crc("changed b\n"), true},
+    };
+    const auto original = ReadFile(At("u.zip"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.option);
+        WriteFile(At("u.zip"), original);
+        const auto r = Cli(std::string("add u.zip ") + row.option + " --paths tree/a.txt tree/sub/b.txt tree/sub/deeper/c.log");
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        const PyArchive py = ReadWithPython(At("u.zip"));
+        ASSERT_TRUE(py.ok) << py.error;
+        EXPECT_EQ(py.entries.at("tree/a.txt").crc, row.a);
+        EXPECT_EQ(py.entries.at("tree/sub/b.txt").crc, row.b);
+        EXPECT_EQ(py.entries.count("tree/sub/deeper/c.log"), row.hasNew ? 1u : 0u);
+    }
+}
+
+// ---- Damaged archives and repair --------------------------------------------------------
+
+TEST_F(CliTest, DamagedEntryFailsTheTestAndRepairKeepsTheRest)
+{
+    ASSERT_EQ(Cli("add d.zip -l 0 --paths tree/a.txt tree/sub/b.txt tree/big.bin").exitCode, 0);
+    // Flip a byte inside b.txt's stored data (it is stored, so the text is in the file).
+    auto bytes = ReadFile(At("d.zip"));
+    const std::string data = Mixed(5000, 2);
+    const size_t at = std::string(bytes.begin(), bytes.end()).find(data.substr(0, 200));
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 100] ^= 0x55;
+    WriteFile(At("d.zip"), bytes);
+
+    const auto test = Cli("test d.zip");
+    EXPECT_EQ(test.exitCode, 1);
+    EXPECT_NE(test.err.find("tree/sub/b.txt: bad CRC"), std::string::npos) << test.err;
+    EXPECT_NE(test.err.find("1 of 3 entries failed"), std::string::npos) << test.err;
+    EXPECT_NE(UnzipTest(At("d.zip")), 0);  // the peer agrees
+
+    const auto extract = Cli("extract d.zip -d out");
+    EXPECT_EQ(extract.exitCode, 1);
+    EXPECT_EQ(Text(At("out/tree/a.txt")), "hello, world\n");
+    EXPECT_FALSE(fs::exists(At("out/tree/sub/b.txt")));
+
+    const auto repair = Cli("repair d.zip -o fixed.zip");
+    EXPECT_EQ(repair.exitCode, 1) << repair.err;
+    EXPECT_NE(repair.out.find("2 entries kept, 1 left out"), std::string::npos) << repair.out;
+    const PyArchive py = ReadWithPython(At("fixed.zip"));
+    ASSERT_TRUE(py.ok) << py.error;
+    EXPECT_EQ(Names(py), (std::set<std::string>{"tree/a.txt", "tree/big.bin"}));
+    EXPECT_EQ(UnzipTest(At("fixed.zip")), 0);
+    EXPECT_EQ(ReadFile(At("d.zip")), bytes);  // the damaged file is not changed
+
+    const auto again = Cli("repair d.zip -o fixed.zip");
+    EXPECT_EQ(again.exitCode, 2);
+    EXPECT_NE(again.err.find("fixed.zip: exists"), std::string::npos) << again.err;
+}
+
+TEST_F(CliTest, RepairRebuildsACutOffArchiveFromItsEntries)
+{
+    ASSERT_EQ(Cli("add whole.zip -l 6 --paths tree/a.txt tree/sub/b.txt tree/big.bin tree/sub/deeper/c.log").exitCode,
+              0);
+    // Cut inside the last entry: the directory and the end record are gone.
+    const PyArchive full = ReadWithPython(At("whole.zip"));
+    ASSERT_TRUE(full.ok) << full.error;
+    auto bytes = ReadFile(At("whole.zip"));
+    bytes.resize(bytes.size() - 20000);
+    WriteFile(At("cut.zip"), bytes);
+
+    const auto list = Cli("list cut.zip");
+    EXPECT_EQ(list.exitCode, 3);
+    EXPECT_NE(list.err.find("cut.zip: Not a valid zip file"), std::string::npos) << list.err;
+
+    const auto repair = Cli("repair cut.zip -o fixed.zip");
+    EXPECT_EQ(repair.exitCode, 1) << repair.err;
+    const PyArchive py = ReadWithPython(At("fixed.zip"));
+    ASSERT_TRUE(py.ok) << py.error;
+    EXPECT_EQ(Names(py), (std::set<std::string>{"tree/a.txt", "tree/sub/b.txt", "tree/big.bin"}));
+    EXPECT_EQ(py.entries.at("tree/big.bin").crc, Crc(Mixed(300000, 1)));
+    EXPECT_EQ(UnzipTest(At("fixed.zip")), 0);
+}
+
+// ---- Bad input and help -----------------------------------------------------------------
+
+TEST_F(CliTest, BadInputGivesTheDocumentedExitCodeAndNamesTheFile)
+{
+    ASSERT_EQ(Cli("add good.zip tree/a.txt").exitCode, 0);
+    WriteFile(At("junk.zip"), Mixed(5000, 7));
+    WriteFile(At("empty.zip"), std::string());
+    struct Row {
+        const char* args;
+        int exitCode;
+        const char* message;  // part of standard error
+    };
+    const std::vector<Row> rows = {
+        {"list missing.zip", 3, "quiba-cli: missing.zip: no such archive"},
+        {"test missing.zip", 3, "quiba-cli: missing.zip: no such archive"},
+        {"extract missing.zip -d o", 3, "quiba-cli: missing.zip: no such archive"},
+        {"remove missing.zip x", 3, "quiba-cli: missing.zip: no such archive"},
+        {"list tree", 3, "quiba-cli: tree: is a folder, not an archive"},
+        {"extract tree -d o", 3, "quiba-cli: tree: is a folder"},
+        {"add tree tree/a.txt", 3, "quiba-cli: tree: is a folder"},
+        {"test junk.zip", 3, "quiba-cli: junk.zip: Not a valid zip file"},
+        {"list empty.zip", 0, ""},  // an empty file is an archive without entries
+        {"add junk.zip tree/a.txt", 3, "quiba-cli: junk.zip: Not a valid zip file"},
+        {"list --frob good.zip", 2, "unknown option '--frob'"},
+        {"extract -Z good.zip", 2, "unknown option '-Z'"},
+        {"frob good.zip", 2, "unknown command 'frob'"},
+        {"", 2, "Usage: quiba-cli COMMAND"},
+        {"list", 2, "no archive given"},
+        {"add good.zip", 2, "no files given"},
+        {"remove good.zip", 2, "no patterns given"},
+        {"add good.zip -l 12 tree/a.txt", 2, "the level must be a digit"},
+        {"extract good.zip -o sometimes", 2, "unknown overwrite mode 'sometimes'"},
+        {"list --sort weight good.zip", 2, "unknown sort order 'weight'"},
+        {"extract good.zip -d", 2, "option '-d' needs a value"},
+        {"repair good.zip", 2, "no output file given"},
+        {"add good.zip --password-file nofile tree/a.txt", 2, "nofile: cannot read the password file"},
+    };
+    const auto goodBefore = ReadFile(At("good.zip"));
+    const auto junkBefore = ReadFile(At("junk.zip"));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args);
+        const auto r = Cli(row.args);
+        EXPECT_EQ(r.exitCode, row.exitCode) << r.err;
+        EXPECT_NE(r.err.find(row.message), std::string::npos) << r.err;
+    }
+    // None of them touched an archive.
+    EXPECT_EQ(ReadFile(At("good.zip")), goodBefore);
+    EXPECT_EQ(ReadFile(At("junk.zip")), junkBefore);
+    EXPECT_FALSE(fs::exists(At("missing.zip")));
+}
+
+TEST_F(CliTest, EveryCommandHasHelp)
+{
+    for (const char* command : {"list", "test", "extract", "add", "remove", "comment", "repair", "sfx"}) {
+        SCOPED_TRACE(command);
+        const auto r = Cli(std::string(command) + " --help");
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out.rfind(std::string("Usage: quiba-cli ") + command + " ", 0), 0u) << r.out;
+        EXPECT_NE(r.out.find("Exit codes"), std::string::npos) << r.out;
+    }
+    const auto main = Cli("--help");
+    EXPECT_EQ(main.exitCode, 0);
+    EXPECT_NE(main.out.find("3  the archive cannot be read"), std::string::npos) << main.out;
+}
+
+// ---- Self-extractor ---------------------------------------------------------------------
+
+TEST_F(CliTest, SelfExtractorIsTheStubFollowedByAWorkingArchive)
+{
+    ASSERT_EQ(Cli("add s.zip -r --paths tree").exitCode, 0);
+    ASSERT_EQ(Cli("comment s.zip 'kept comment'").exitCode, 0);
+    const std::string stub = "MZ" + Mixed(6000, 11);
+    WriteFile(At("stub.bin"), stub);
+    const auto r = Cli("sfx s.zip --stub stub.bin -o s-setup");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto program = ReadFile(At("s-setup"));
+    ASSERT_GT(program.size(), stub.size());
+    EXPECT_EQ(std::string(program.begin(), program.begin() + static_cast<long>(stub.size())), stub);
+    EXPECT_EQ(UnzipTest(At("s-setup")), 0);
+    const PyArchive py = ReadWithPython(At("s-setup"));
+    ASSERT_TRUE(py.ok) << py.error;
+    EXPECT_EQ(py.comment, "kept comment");
+    EXPECT_EQ(py.entries.at("tree/big.bin").crc, Crc(Mixed(300000, 1)));
+    EXPECT_FALSE(fs::exists(At("s.EXE")));
+
+    const auto noStub = Cli("sfx s.zip --stub nothere.bin");
+    EXPECT_EQ(noStub.exitCode, 2);
+    EXPECT_NE(noStub.err.find("nothere.bin: no such stub program"), std::string::npos) << noStub.err;
+}
+
+}  // namespace
