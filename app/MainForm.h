@@ -38,6 +38,8 @@ class TLogDisplay;
 class TQuibaListView;
 class TOptionsManager;
 class TPrompts;
+// File commands (FileCommands.cpp)
+class TShellFileOperation;
 
 // Joins command-line parameters with single spaces and trims the result, so that an
 // unquoted path with spaces arrives whole.
@@ -103,6 +105,33 @@ public:
     void ExtractCommand();
     // An error box captioned "Quiba".
     void ErrorBox(const QString& text);
+
+    // File commands (FileCommands.cpp, EntryCommands.cpp)
+    void NewZipButClick();
+    void SaveAs1Click();
+    void CopyZIP1Click();
+    void MoveZIP1Click();
+    void DeleteZIP1Click();
+    void TestZip();
+    // Execute (menu, toolbar, double-click on a row).
+    void StringGrid1DblClick();
+    // View/Edit.
+    void ViewImage1Click();
+    // Extracts the entries of rows into the temporary folder; paths receives where each
+    // one was written. 1: all extracted; 2: more than asked, or a row without a name;
+    // 3: fewer than asked; 4: nothing asked.
+    int ExtractItemsToTemp(const QList<int>& rows, QStringList& paths);
+    // Opens a file with the program associated with its type; tests replace it to see
+    // what would be started. Unset: the desktop's "open" (QDesktopServices).
+    std::function<bool(const QString& path)> ShellOpen;
+    // Called with every file operation the commands run before it runs; tests use it to
+    // simulate failures of the file system.
+    std::function<void(TShellFileOperation&)> PrepareShellOperation;
+    // Runs one file operation on the given files; a failure is logged and shown in an
+    // error box. True when every file was handled.
+    bool RunFileOperation(const QStringList& sources, int operation, const QString& target);
+    // Opens a file with its associated program (ShellOpen); a failure is logged.
+    bool OpenWithAssociation(const QString& path);
 
     // The destination chosen in the extract dialog (empty when it was cancelled).
     QString ExtractDestination;

@@ -1,0 +1,194 @@
+// The commands on extracted copies of entries: the extraction of rows into the
+// temporary folder with its result codes, Execute (also the installer case and the
+// double-click) and View/Edit.
+
+#include <QTest>
+
+#include "ArchiveCommandFixture.h"
+#include "EntryCommands.h"
+#include "QuibaListView.h"
+#include "VUDEvu.h"
+
+using namespace quiba::app;
+using namespace quiba::app::test;
+using namespace quiba::test;
+
+namespace {
+
+class EntryCommandsTest : public ArchiveCommandTest {
+protected:
+    QString TempText(const QString& relative) const
+    {
+        const std::vector<uint8_t> bytes = quiba::test::ReadFile((temp_ + "/" + relative).toStdString());
+        return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    }
+
+    QList<int> RowsOf(const QStringList& names)
+    {
+        QList<int> rows;
+        for (const QString& name : names)
+            rows << RowOf(name);
+        return rows;
+    }
+};
+
+}  // namespace
+
+TEST_F(EntryCommandsTest, ExtractItemsToTempResultCodes)
+{
+    // Entries for every outcome: a name that is also a pattern ("x*.txt" takes xy.txt
+    // along), a damaged entry, and a name that climbs out of its folder.
+    const QString archive = root_ + "/mixed.zip";
+    ASSERT_TRUE(MakeZip(archive, {{"one.txt", "one"},
+                                  {"sub/three.txt", "three"},
+                                  {"x*.txt", "star"},
+                                  {"xy.txt", "xy"},
+                                  {"bad.txt", Repeat("bad", 200)},
+                                  {"../../evil.txt", "evil"}}));
+    ASSERT_TRUE(DamageEntry(archive, "bad.txt"));
+    // The temporary folder lies two levels down, so the climbing name would reach
+    // root_/evil.txt if it were not confined.
+    temp_ = root_ + "/t/u";
+    options_->SetOption(optTempDir, temp_);
+    WriteFile((root_ + "/evil.txt").toStdString(), std::string("keep me"));
+    Open(archive);
+    ASSERT_EQ(window_->ListModel().rowCount(), 6);
+    // A stale copy in the temporary folder is replaced by the entry.
+    ASSERT_TRUE(QDir().mkpath(temp_));
+    WriteFile((temp_ + "/one.txt").toStdString(), std::string("stale"));
+    // A root folder left by an earlier extraction does not move the files.
+    window_->Engine().SetRootDir("sub");
+
+    struct Case { QStringList names; int result; QStringList paths; };
+    const Case cases[] = {
+        {{}, 4, {}},
+        {{"one.txt"}, 1, {temp_ + "/one.txt"}},
+        {{"one.txt", "sub\\three.txt"}, 1, {temp_ + "/one.txt", temp_ + "/sub/three.txt"}},
+        {{"x*.txt"}, 2, {temp_ + "/x*.txt"}},
+        {{"one.txt", "bad.txt"}, 3, {temp_ + "/one.txt", temp_ + "/bad.txt"}},
+        {{"..\\..\\evil.txt"}, 1, {temp_ + "/evil.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.names.join(" ").toStdString());
+        QStringList paths = {"left over"};
+        EXPECT_EQ(window_->ExtractItemsToTemp(RowsOf(c.names), paths), c.result);
+        EXPECT_EQ(paths, c.paths);
+        EXPECT_EQ(QDir::currentPath(), c.names.isEmpty() ? QDir::currentPath() : temp_);
+    }
+    EXPECT_EQ(TempText("one.txt"), "one");
+    EXPECT_EQ(TempText("sub/three.txt"), "three");
+    EXPECT_EQ(TempText("x*.txt"), "star");
+    EXPECT_EQ(TempText("xy.txt"), "xy");
+    EXPECT_EQ(TempText("evil.txt"), "evil");
+    EXPECT_EQ(quiba::test::ReadFile((root_ + "/evil.txt").toStdString()),
+              std::vector<uint8_t>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    EXPECT_EQ(window_->Engine().RootDir(), "sub\\");
+    EXPECT_FALSE(window_->Engine().DoAll);
+}
+
+TEST_F(EntryCommandsTest, ExecuteOpensTheExtractedCopy)
+{
+    Open(archive_);
+    // Nothing selected (the command is then disabled; a double-click can still come).
+    EXPECT_FALSE(window_->Actions.Execute->isEnabled());
+    window_->StringGrid1DblClick();
+    EXPECT_EQ(LogTexts().last(), "No files selected");
+    EXPECT_EQ(window_->Log().LineKinds().last(), lkError);
+    EXPECT_TRUE(opened_.isEmpty());
+
+    Select({"sub\\three.txt"});
+    window_->Actions.Execute->trigger();
+    EXPECT_EQ(opened_, QStringList{temp_ + "/sub/three.txt"});
+    EXPECT_EQ(TempText("sub/three.txt"), QString::fromStdString(Repeat("three\n", 100)));
+
+    // A double-click on a row executes that row.
+    opened_.clear();
+    window_->show();
+    QTreeView& list = window_->ArchiveList();
+    const QModelIndex index = window_->ListModel().index(RowOf("two.txt"), 0);
+    const QRect cell = list.visualRect(index);
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(opened_, QStringList{temp_ + "/two.txt"});
+    // The temporary copies stay for the program that was started.
+    EXPECT_TRUE(QFileInfo::exists(temp_ + "/two.txt"));
+    EXPECT_TRUE(prompts_.messages.empty());
+}
+
+TEST_F(EntryCommandsTest, ExecuteOnAnInstallerExtractsEverythingIntoAFreshFolder)
+{
+    const QString archive = root_ + "/package.zip";
+    for (const QString& installer : {QStringLiteral("SETUP.EXE"), QStringLiteral("Install.Exe")}) {
+        SCOPED_TRACE(installer.toStdString());
+        ASSERT_TRUE(MakeZip(archive, {{"readme.txt", "read me"},
+                                      {installer.toStdString(), "MZ installer"},
+                                      {"data/payload.bin", "payload"}}));
+        Open(archive);
+        // Files of the same name in the current folder and in the temporary folder are
+        // not the installer's to delete.
+        ASSERT_TRUE(QDir().mkpath(temp_));
+        for (const QString& folder : {QDir::currentPath(), temp_})
+            WriteFile((folder + "/" + installer).toStdString(), std::string("someone else's"));
+        const QStringList before = QDir(temp_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        opened_.clear();
+        Select({installer});
+        window_->Actions.Execute->trigger();
+
+        ASSERT_EQ(opened_.size(), 1);
+        const QFileInfo started(opened_[0]);
+        EXPECT_EQ(started.fileName(), installer);
+        const QString folder = started.absolutePath();
+        EXPECT_EQ(QFileInfo(folder).absolutePath(), temp_);
+        EXPECT_TRUE(QFileInfo(folder).fileName().startsWith("QVZ"));
+        EXPECT_FALSE(before.contains(QFileInfo(folder).fileName()));
+        EXPECT_EQ(PythonZipCheck(archive), "names:readme.txt," + installer.toStdString() + ",data/payload.bin");
+        EXPECT_EQ(ReadFile((folder + "/" + installer).toStdString()),
+                  std::vector<uint8_t>({'M', 'Z', ' ', 'i', 'n', 's', 't', 'a', 'l', 'l', 'e', 'r'}));
+        EXPECT_TRUE(QFileInfo::exists(folder + "/readme.txt"));
+        EXPECT_TRUE(QFileInfo::exists(folder + "/data/payload.bin"));
+        for (const QString& other : {root_, temp_})
+            EXPECT_EQ(ReadFile((other + "/" + installer).toStdString()).size(), 14u) << other.toStdString();
+        EXPECT_EQ(LogTexts().last(), "Starting " + opened_[0]);
+        EXPECT_FALSE(window_->Engine().DoAll);
+        QDir::setCurrent(root_);
+    }
+}
+
+TEST_F(EntryCommandsTest, ViewEditChoosesTheViewerByExtension)
+{
+    const QString archive = root_ + "/kinds.zip";
+    ASSERT_TRUE(MakeZip(archive, {{"notes.JPG", "jpeg"},
+                                  {"data.jp", "jp"},
+                                  {"README", "readme"},
+                                  {"a.png", "png"},
+                                  {"broken.txt", Repeat("broken", 300)}}));
+    ASSERT_TRUE(DamageEntry(archive, "broken.txt"));
+    Open(archive);
+    struct Case { QString name; bool image; };
+    const Case cases[] = {{"notes.JPG", true}, {"a.png", true}, {"data.jp", false}, {"README", false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(OpensInImageViewer(c.name), c.image) << c.name.toStdString();
+        opened_.clear();
+        Select({c.name});
+        window_->Actions.ViewEdit->trigger();
+        const QString path = temp_ + "/" + c.name;
+        EXPECT_EQ(opened_, QStringList{path});
+        EXPECT_EQ(LogTexts().last(), (c.image ? "The image viewer" : "The text editor") +
+                                         QString(" is not available yet: opening ") + path +
+                                         " with its associated program");
+        EXPECT_EQ(window_->Log().LineKinds().last(), lkInfo);
+        EXPECT_TRUE(QFileInfo::exists(path));
+    }
+    EXPECT_TRUE(IsInstallerName("setup.exe"));
+    EXPECT_FALSE(IsInstallerName("setup.exe.txt"));
+
+    // Nothing selected; and an entry that cannot be extracted opens nothing.
+    window_->ArchiveList().selectionModel()->clearSelection();
+    opened_.clear();
+    window_->ViewImage1Click();
+    EXPECT_EQ(LogTexts().last(), "No files selected");
+    Select({"broken.txt"});
+    window_->Actions.ViewEdit->trigger();
+    EXPECT_TRUE(opened_.isEmpty());
+}
