@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -137,13 +138,21 @@ std::map<std::string, std::string> ReadBack(TVOZEvOvo& reader, const std::string
     reader.ReadDirectory();
     reading = false;
     reader.OverwriteMode = Always;
+    reader.RecreateDirs = true;
     reader.DoAll = true;
     reader.SetDestDir(out.Path().string());
     const int extracted = reader.Extract();
     EXPECT_EQ(extracted, reader.EntryCount());
     std::map<std::string, std::string> result;
-    for (int i = 0; i < reader.EntryCount(); ++i)
-        result[reader.EntryFullName(i)] = Bytes((out.Path() / reader.EntryFullName(i)).string());
+    for (int i = 0; i < reader.EntryCount(); ++i) {
+        std::string name = reader.EntryFullName(i);
+        if (!name.empty() && name.back() == '\\') {
+            result[name] = "<dir>";
+            continue;
+        }
+        std::replace(name.begin(), name.end(), '\\', '/');
+        result[name] = Bytes((out.Path() / name).string());
+    }
     reader.OnGetNextDisk = chain;
     return result;
 }
@@ -241,6 +250,11 @@ struct TBoundaryCase {
     uint32_t centralDisk, centralOffset;
 };
 
+void PrintTo(const TBoundaryCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 const TBoundaryCase kBoundaryCases[] = {
     // After a (35 + 100) the room left, 35, is not larger than b's header: b starts
     // the second block, the first block stays short of its size.
@@ -308,15 +322,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, MultiVolumeBoundaries, ::testing::ValuesIn(kBoun
                              return name;
                          });
 
-TEST_F(MultiVolumeBlocks, CompressedFilesOverManyBlocksExtractBitForBit)
+TEST_F(MultiVolumeBlocks, FoldersOfCompressedEncryptedFilesOverManyBlocksExtractBitForBit)
 {
-    TFileSet files;
-    for (const auto& [name, data] : StandardFiles())
-        files[name.substr(name.rfind('/') + 1)] = data;
+    TFileSet files = StandardFiles();
     files["noise.bin"] = MixedBytes(1, 9) + std::string(40000, '\0') + MixedBytes(90000, 10);
+    const std::string src = (dir.Path() / "src").string();
+    MakeFiles(src, files);
+    zip.SetZipName(archive);
+    zip.MultiZipInfo.MultiMode = mmBlocks;
+    zip.MultiZipInfo.FirstBlockSize = 30000;
+    zip.MultiZipInfo.BlockSize = 25000;
+    zip.PackLevel = 9;
     zip.Password = "secret";
-    const int added = Write(files, 30000, 25000, 9);
-    EXPECT_EQ(added, static_cast<int>(files.size()));
+    zip.SetRootDir(src);
+    zip.SetRelativePaths(true);
+    zip.AddDirEntriesOnRecurse = true;  // directory entries have their header written at once
+    zip.FilesList = {src + "/*.*"};
+    EXPECT_EQ(zip.ZipFiles(), static_cast<int>(files.size()) + 2);
     const std::vector<std::string> volumes = Volumes();
     ASSERT_GE(volumes.size(), 4u);
     for (size_t i = 0; i < volumes.size(); ++i)
@@ -326,7 +348,9 @@ TEST_F(MultiVolumeBlocks, CompressedFilesOverManyBlocksExtractBitForBit)
 
     TVOZEvOvo reader;
     reader.Password = "secret";
-    EXPECT_EQ(ReadBack(reader, volumes.back()), files);
+    TFileSet expected = files;
+    expected["sub\\"] = expected["sub\\deeper\\"] = "<dir>";
+    EXPECT_EQ(ReadBack(reader, volumes.back()), expected);
     for (int i = 0; i < reader.EntryCount(); ++i)
         EXPECT_TRUE(reader.TestEntry(i)) << reader.EntryFullName(i);
     SevenZipTestsSet(volumes, "secret");
@@ -629,6 +653,11 @@ struct TLabelCase {
     bool writeLabels;
     std::vector<std::string> labels;  // of the disks after the run
 };
+
+void PrintTo(const TLabelCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class MultiVolumeSpanLabels : public MultiVolumeSpanned, public ::testing::WithParamInterface<TLabelCase> {};
 
