@@ -20,6 +20,7 @@
 #include "Options.h"
 #include "Prompts.h"
 #include "QuibaListView.h"
+#include "RecentDocuments.h"
 #include "ShellFileOperation.h"
 #include "SizeFormat.h"
 #include "VUDEvu.h"
@@ -141,6 +142,8 @@ void TMainform::NewZipButClick()
     const bool removable =
         engine_->VolumeProvider().IsRemovable(platform::FromNativePath(QFileInfo(name).absoluteFilePath().toStdString()));
     engine_->SetMultiMode(removable ? quiba::mmSpan : quiba::mmNone);
+    if (options_.GetOption(optAddToRecentDocs).toBool() && !AddToRecentDocuments(name))
+        log_->AddError(QStringLiteral("Could not add ") + name + QStringLiteral(" to the recent documents"));
     // The new name goes to the end of the recent archives.
     recentFiles_.removeAll(name);
     if (recentMax_ > 0) {

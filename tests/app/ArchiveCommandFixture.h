@@ -110,6 +110,8 @@ protected:
         ASSERT_TRUE(MakeZip(archive_, {{"one.txt", Repeat("one\n", 100)},
                                        {"two.txt", Repeat("two\n", 100)},
                                        {"sub/three.txt", Repeat("three\n", 100)}}));
+        // The desktop's recent documents list goes to the test's own folder.
+        qputenv("XDG_DATA_HOME", (root_ + "/share").toUtf8());
         options_ = CreateOptionStore(OpenSettingsFile(root_ + "/Quiba.conf"));
         options_->SetOption(optTempDir, temp_);
         options_->SetOption(optBeepOnLongOps, false);
@@ -120,7 +122,14 @@ protected:
         };
     }
 
-    void TearDown() override { QDir::setCurrent(startFolder_); }
+    void TearDown() override
+    {
+        QDir::setCurrent(startFolder_);
+        if (hadDataHome_)
+            qputenv("XDG_DATA_HOME", savedDataHome_);
+        else
+            qunsetenv("XDG_DATA_HOME");
+    }
 
     static std::string Repeat(const std::string& text, int times)
     {
@@ -187,6 +196,10 @@ protected:
     ScriptedPrompts prompts_;
     std::unique_ptr<TMainform> window_;
     QStringList opened_;
+
+private:
+    QByteArray savedDataHome_ = qgetenv("XDG_DATA_HOME");
+    bool hadDataHome_ = qEnvironmentVariableIsSet("XDG_DATA_HOME");
 };
 
 }  // namespace quiba::app::test

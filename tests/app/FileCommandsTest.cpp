@@ -10,6 +10,7 @@
 
 #include "ArchiveCommandFixture.h"
 #include "BrowseFolderDlg.h"
+#include "RecentDocuments.h"
 #include "ShellFileOperation.h"
 #include "VUDEvu.h"
 #include "platform/SimulatedVolumeProvider.h"
@@ -457,4 +458,45 @@ TEST_F(FileCommandsTest, TestZipThatCannotFinishReportsNoGoodResult)
     window_->Actions.TestZip->trigger();
     EXPECT_EQ(LogTexts(), (QStringList{"Testing a.txt", "OK", "Testing b.txt", "OK", "All the files are OK"}));
     EXPECT_EQ(RunCommand("unzip -tq -P right " + Quote(secret.toStdString())).exitCode, 0);
+}
+
+TEST_F(FileCommandsTest, NewAddsTheArchiveToTheDesktopsRecentDocuments)
+{
+    const QString list = root_ + "/share/recently-used.xbel";
+    ASSERT_EQ(RecentDocumentsFile(), list);
+    // Another program's entry is there already and stays.
+    QDir().mkpath(root_ + "/share");
+    WriteFile(list.toStdString(),
+              std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          "<xbel version=\"1.0\" xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\""
+                          " xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                          "  <bookmark href=\"file:///home/u/letter.odt\" added=\"2020-01-01T00:00:00Z\""
+                          " modified=\"2020-01-01T00:00:00Z\" visited=\"2020-01-01T00:00:00Z\"/>\n"
+                          "</xbel>\n"));
+    const std::string listHrefs =
+        "import sys, urllib.parse, xml.etree.ElementTree as et\n"
+        "root = et.parse(sys.argv[1]).getroot()\n"
+        "print('|'.join(urllib.parse.unquote(b.get('href')) for b in root.iter('bookmark')), end='')\n";
+    WriteFile((root_ + "/hrefs.py").toStdString(), listHrefs);
+    auto hrefs = [&] {
+        return QString::fromStdString(
+            RunCommand("python3 " + Quote((root_ + "/hrefs.py").toStdString()) + " " + Quote(list.toStdString()))
+                .output);
+    };
+
+    // Twice the same name, and a name that needs escaping: each listed once.
+    for (const QString& name : {QStringLiteral("made"), QStringLiteral("made"), QStringLiteral("a&b <c>")}) {
+        prompts_.fileAnswers.push_back({true, root_ + "/" + name});
+        window_->Actions.New->trigger();
+    }
+    EXPECT_EQ(hrefs(), "file:///home/u/letter.odt|file://" + root_ + "/made.zip|file://" + root_ + "/a&b <c>.zip");
+    EXPECT_TRUE(Leftovers(root_ + "/share").isEmpty());
+
+    // Switched off: the list is left alone.
+    options_->SetOption(optAddToRecentDocs, false);
+    const std::vector<uint8_t> before = Bytes(list);
+    prompts_.fileAnswers.push_back({true, root_ + "/quiet"});
+    window_->Actions.New->trigger();
+    EXPECT_EQ(Bytes(list), before);
+    EXPECT_TRUE(LogTexts().isEmpty()) << LogTexts().join("\n").toStdString();
 }
