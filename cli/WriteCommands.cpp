@@ -193,8 +193,12 @@ int CommandAdd(int argc, char** argv)
     session.OpenArchive(args[0], false);
     TVUDEvu& zip = session.Engine;
     const bool storePaths = paths || fullPaths || !root.empty();
+    std::string rootFolder;
     if (paths || !root.empty()) {
-        zip.SetRootDir(Absolute(root.empty() ? "." : root));
+        rootFolder = Absolute(root.empty() ? "." : root);
+        if (rootFolder.size() > 1 && rootFolder.back() == '/')
+            rootFolder.pop_back();
+        zip.SetRootDir(rootFolder);
         zip.SetRelativePaths(true);  // also turns StorePaths and Recurse on
     } else if (fullPaths) {
         zip.SetStorePaths(true);
@@ -231,7 +235,9 @@ int CommandAdd(int argc, char** argv)
             const std::string base = folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1)
                                                                                  : folder;
             folderGiven = true;
-            if (storePaths && base != "/")
+            // A folder entry is named by its path below the root: the root itself (say
+            // "." with --paths) would get an empty name, so it has none.
+            if (storePaths && base != "/" && base != rootFolder)
                 items.push_back(base + "/");
             givenAs[base] = path;
             items.push_back(">" + (base == "/" ? std::string() : base) + "/*");
