@@ -1,7 +1,8 @@
 #!/bin/sh
-# Builds quiba_bench (optimised) and runs it on a large real file and a folder of
-# mixed files, made from what the system has. Extra arguments go to quiba_bench
-# (e.g. benchmark names: bench/run.sh deflate).
+# The coder micro-benchmarks: builds quiba_bench (optimised) and runs it on a large
+# real file and a folder of mixed files, made from what the system has. Extra
+# arguments go to quiba_bench (e.g. benchmark names: bench/coders.sh deflate).
+# bench/run.sh is the whole-program benchmark against the peer tools.
 set -e
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${QUIBA_BENCH_BUILD:-/tmp/quiba-bench-build}

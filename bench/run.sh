@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# Whole-program benchmark: quiba-cli against the tools people would use instead
+# (Info-ZIP zip/unzip, 7-Zip, bsdtar), on the same files, in one run. Each figure is
+# the median of several runs (process start included, output discarded) and is shown
+# with its ratio to Info-ZIP's figure on the same row; created archives also show
+# their sizes. The coder micro-benchmarks are bench/coders.sh.
+#
+# The corpus (built once under $QUIBA_BENCH_DATA, default /tmp/quiba-bench-cli):
+#   text/    regular files of /usr/include in path order, up to 100 MB
+#   bin/     regular files of /usr/bin in path order, up to 100 MB
+#   small/   50,000 files of 1,000 bytes in 50 folders, cut from the text above
+# Both folders are present on any Debian machine after scripts/deps.sh (the Qt, ImageMagick
+# and GoogleTest headers, the compilers); the exact selection is written to
+# corpus.list beside the corpus.
+#
+# Environment:
+#   QUIBA_BENCH_QUICK=1    a small corpus (10 + 10 MB, 5,000 small files), one run each
+#   QUIBA_BENCH_REPS=N     runs per figure (default 3; quick: 1)
+#   QUIBA_BENCH_LONG=S     a figure whose first run takes more than S seconds (default 30)
+#                          is that one run
+#   QUIBA_BENCH_BUILD      build folder for quiba-cli (default /tmp/quiba-bench-build)
+#   QUIBA_BENCH_DATA       corpus and work folder
+# 7-Zip runs with its defaults, which may use more than one thread.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${QUIBA_BENCH_BUILD:-/tmp/quiba-bench-build}
+QUICK=${QUIBA_BENCH_QUICK:-0}
+if [ "$QUICK" = 1 ]; then
+    DATA=${QUIBA_BENCH_DATA:-/tmp/quiba-bench-cli-quick}
+    REPS=${QUIBA_BENCH_REPS:-1}
+    PART_BYTES=$((10 * 1000 * 1000))
+    SMALL_FOLDERS=5
+else
+    DATA=${QUIBA_BENCH_DATA:-/tmp/quiba-bench-cli}
+    REPS=${QUIBA_BENCH_REPS:-3}
+    PART_BYTES=$((100 * 1000 * 1000))
+    SMALL_FOLDERS=50
+fi
+LONG=${QUIBA_BENCH_LONG:-30}
+SMALL_PER_FOLDER=1000
+SMALL_SIZE=1000
+
+echo "Building quiba-cli (Release) in $BUILD" >&2
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIBA_ENGINE_ONLY=ON >/dev/null
+cmake --build "$BUILD" --target quiba-cli -j"$(nproc)" >/dev/null
+QUIBA="$BUILD/cli/quiba-cli"
+
+have() { command -v "$1" >/dev/null 2>&1; }
+
+# ---- Corpus ------------------------------------------------------------------------------
+
+# Copies the regular files of $1, in path order, into $2 until $3 bytes are taken.
+take_files() {
+    local from=$1 to=$2 budget=$3
+    mkdir -p "$to"
+    (cd "$from" && find . -type f -printf '%s\t%P\n' | LC_ALL=C sort -t $'\t' -k2) |
+        awk -F '\t' -v budget="$budget" '!full { if (total + $1 > budget) full = 1; else { total += $1; print $2 } }' >"$to.list"
+    (cd "$from" && tar -cf - --no-recursion -T "$to.list") | tar -xf - -C "$to"
+}
+
+CORPUS="$DATA/corpus"
+if [ ! -f "$DATA/corpus.done" ]; then
+    echo "Building the corpus in $CORPUS" >&2
+    rm -rf "$DATA"
+    mkdir -p "$CORPUS"
+    take_files /usr/include "$CORPUS/text" "$PART_BYTES"
+    take_files /usr/bin "$CORPUS/bin" "$PART_BYTES"
+    mkdir -p "$DATA/small"
+    (cd "$CORPUS/text" && tr '\n' '\0' <"$CORPUS/text.list" | xargs -0 cat) >"$DATA/small.src"
+    for ((f = 0; f < SMALL_FOLDERS; f++)); do
+        dir=$(printf '%s/small/d%02d' "$DATA" "$f")
+        mkdir -p "$dir"
+        dd if="$DATA/small.src" bs="$SMALL_SIZE" skip=$((f * SMALL_PER_FOLDER)) count="$SMALL_PER_FOLDER" \
+            status=none | (cd "$dir" && split -a 4 -d -b "$SMALL_SIZE" - f)
+    done
+    rm -f "$DATA/small.src"
+    { sed 's|^|/usr/include/|' "$CORPUS/text.list"; sed 's|^|/usr/bin/|' "$CORPUS/bin.list"; } >"$DATA/corpus.list"
+    rm -f "$CORPUS/text.list" "$CORPUS/bin.list"
+    touch "$DATA/corpus.done"
+fi
+WORK="$DATA/work"
+rm -rf "$WORK"
+mkdir -p "$WORK"
+cd "$DATA"
+
+# ---- Timing ------------------------------------------------------------------------------
+
+declare -A TIME SIZE
+TOOLS=(infozip quiba 7zip bsdtar)
+declare -A TOOL_NAME=([infozip]="Info-ZIP" [quiba]="quiba-cli" [7zip]="7-Zip" [bsdtar]="bsdtar")
+declare -A TOOL_BIN=([infozip]=zip [quiba]="$QUIBA" [7zip]=7z [bsdtar]=bsdtar)
+
+now() { date +%s.%N; }
+
+# measure OP TOOL PREPARE COMMAND: runs PREPARE (untimed) then COMMAND, REPS times,
+# and keeps the median; a failing command marks the figure FAIL. A run longer than
+# LONG seconds is not repeated (its figure is that one run), to keep the whole
+# benchmark within minutes.
+measure() {
+    local op=$1 tool=$2 prepare=$3 command=$4 times=() start end
+    for ((r = 0; r < REPS; r++)); do
+        if [ "$r" -gt 0 ] && awk -v t="${times[0]}" -v l="$LONG" 'BEGIN { exit !(t > l) }'; then
+            break
+        fi
+        eval "$prepare"
+        start=$(now)
+        if ! eval "$command" >/dev/null 2>"$WORK/last.err"; then
+            echo "FAILED: $command" >&2
+            cat "$WORK/last.err" >&2
+            TIME[$op,$tool]=FAIL
+            return
+        fi
+        end=$(now)
+        times+=("$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')")
+    done
+    TIME[$op,$tool]=$(printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')
+    printf '  %-12s %-10s %8ss\n' "$op" "${TOOL_NAME[$tool]}" "${TIME[$op,$tool]}" >&2
+}
+
+create_command() {  # tool level source archive
+    local tool=$1 level=$2 source=$3 archive=$4
+    case $tool in
+    infozip) echo "zip -q -r -$level $archive $source" ;;
+    quiba) echo "$QUIBA add -q -l $level -r --paths $archive $source" ;;
+    7zip) echo "7z a -tzip -mx=$level $archive $source" ;;
+    bsdtar) echo "bsdtar --format zip --options zip:compression-level=$level -cf $archive $source" ;;
+    esac
+}
+
+for level in 1 6 9; do
+    echo "create -$level" >&2
+    for tool in "${TOOLS[@]}"; do
+        have "${TOOL_BIN[$tool]}" || continue
+        archive="$WORK/$tool-$level.zip"
+        measure "create -$level" "$tool" "rm -f $archive" "(cd corpus && $(create_command "$tool" "$level" . "$archive"))"
+        [ -f "$archive" ] && SIZE[create -$level,$tool]=$(stat -c %s "$archive")
+    done
+done
+
+# Every archive quiba-cli made must pass the peers' test.
+for level in 1 6 9; do
+    if [ -f "$WORK/quiba-$level.zip" ] && have unzip; then
+        unzip -tq "$WORK/quiba-$level.zip" >/dev/null || { echo "unzip -t rejects quiba-$level.zip" >&2; exit 1; }
+    fi
+done
+
+# Testing, extracting and listing read the same archives: Info-ZIP's at level 6.
+BIG="$WORK/infozip-6.zip"
+echo "small files" >&2
+SMALL="$WORK/small.zip"
+(cd "$DATA" && zip -q -r -6 "$SMALL" small)
+
+echo "test" >&2
+have unzip && measure test infozip ":" "unzip -tq $BIG"
+measure test quiba ":" "$QUIBA test -q $BIG"
+have 7z && measure test 7zip ":" "7z t $BIG"
+
+OUT="$WORK/out"
+for pair in "extract:$BIG" "extract small:$SMALL"; do
+    op=${pair%%:*}
+    archive=${pair#*:}
+    echo "$op" >&2
+    have unzip && measure "$op" infozip "rm -rf $OUT" "unzip -q $archive -d $OUT"
+    measure "$op" quiba "rm -rf $OUT" "$QUIBA extract -q $archive -d $OUT"
+    # quiba-cli's extraction must equal the originals.
+    if [ "$op" = extract ]; then
+        diff -r corpus "$OUT" >/dev/null || { echo "extracted files differ from the corpus" >&2; exit 1; }
+    else
+        diff -r small "$OUT/small" >/dev/null || { echo "extracted small files differ" >&2; exit 1; }
+    fi
+    have 7z && measure "$op" 7zip "rm -rf $OUT" "7z x -o$OUT $archive"
+    have bsdtar && measure "$op" bsdtar "rm -rf $OUT; mkdir -p $OUT" "bsdtar -xf $archive -C $OUT"
+done
+rm -rf "$OUT"
+
+echo "list small" >&2
+have unzip && measure "list small" infozip ":" "unzip -l $SMALL"
+measure "list small" quiba ":" "$QUIBA list $SMALL"
+have 7z && measure "list small" 7zip ":" "7z l $SMALL"
+have bsdtar && measure "list small" bsdtar ":" "bsdtar -tvf $SMALL"
+
+# ---- Table -------------------------------------------------------------------------------
+
+corpus_bytes=$(du -sb corpus | cut -f1)
+corpus_files=$(find corpus -type f | wc -l)
+small_files=$(find small -type f | wc -l)
+echo
+echo "quiba-cli against peers: $corpus_files files, $((corpus_bytes / 1000000)) MB (text and programs);"
+echo "small: $small_files files of $SMALL_SIZE bytes. Median of $REPS run(s) (one run when it took over ${LONG}s);"
+echo "ratio = time / Info-ZIP's time"
+echo "(below 1: faster than Info-ZIP). Test, extract and list read Info-ZIP's archives."
+echo
+
+cell() {  # seconds, Info-ZIP's seconds
+    local v=$1 ref=$2
+    if [ -z "$v" ]; then
+        printf '%-20s' "-"
+    elif [ "$v" = FAIL ] || [ -z "$ref" ] || [ "$ref" = FAIL ]; then
+        printf '%-20s' "$v"
+    else
+        printf '%-20s' "$(awk -v v="$v" -v r="$ref" 'BEGIN { printf "%.2fs (%.2fx)", v, (r > 0 ? v / r : 0) }')"
+    fi
+}
+
+printf '%-14s' "operation"
+for tool in "${TOOLS[@]}"; do printf '%-20s' "${TOOL_NAME[$tool]}"; done
+echo
+for op in "create -1" "create -6" "create -9" "test" "extract" "extract small" "list small"; do
+    ref=${TIME[$op,infozip]:-}
+    printf '%-14s' "$op"
+    for tool in "${TOOLS[@]}"; do
+        v=${TIME[$op,$tool]:-}
+        cell "$v" "$ref"
+    done
+    echo
+    if [[ $op == create* ]]; then
+        sref=${SIZE[$op,infozip]:-}
+        printf '%-14s' "  size (MB)"
+        for tool in "${TOOLS[@]}"; do
+            s=${SIZE[$op,$tool]:-}
+            if [ -n "$s" ] && [ -n "$sref" ]; then
+                printf '%-20s' "$(awk -v s="$s" -v r="$sref" 'BEGIN { printf "%.2f (%.3fx)", s / 1e6, s / r }')"
+            else
+                printf '%-20s' "-"
+            fi
+        done
+        echo
+    fi
+done
