@@ -47,6 +47,7 @@ struct TMultiZipInfo {
 };
 
 class TUpdateRun;
+class TMultiVolumeWriter;
 enum class TRunKind;
 class TFileAdder;
 class TFileListExpander;
@@ -91,11 +92,20 @@ public:
     std::vector<std::string> NoCompressList;
     bool AddDirEntriesOnRecurse = false;
 
-    // The multi-volume mode is the writer's setting.
+    // The reader's multi-volume mode and label check are the writer's settings; the
+    // reader's own copies follow them.
     TMultiMode MultiMode() const override { return MultiZipInfo.MultiMode; }
-    void SetMultiMode(TMultiMode mode) override { MultiZipInfo.MultiMode = mode; }
+    void SetMultiMode(TMultiMode mode) override
+    {
+        MultiZipInfo.MultiMode = mode;
+        TVOZEvOvo::SetMultiMode(mode);
+    }
     bool CheckDiskLabels() const override { return MultiZipInfo.CheckDiskLabels; }
-    void SetCheckDiskLabels(bool on) override { MultiZipInfo.CheckDiskLabels = on; }
+    void SetCheckDiskLabels(bool on) override
+    {
+        MultiZipInfo.CheckDiskLabels = on;
+        TVOZEvOvo::SetCheckDiskLabels(on);
+    }
 
     // ---- Events ------------------------------------------------------------------------
     TStartZipInfoEvent OnStartZipInfo;

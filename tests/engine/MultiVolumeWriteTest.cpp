@@ -171,6 +171,49 @@ void SevenZipTestsSet(const std::vector<std::string>& volumePaths, const std::st
     EXPECT_NE(r.output.find("Everything is Ok"), std::string::npos) << r.output;
 }
 
+// ---- Settings ---------------------------------------------------------------------------
+
+TEST(MultiVolumeSettings, AssignCopiesEverySettingAndTheReaderAccessorsMapOntoThem)
+{
+    TVUDEvu source;
+    TMultiZipInfo& info = source.MultiZipInfo;
+    info.BlockSize = 1000;
+    info.FirstBlockSize = 2000;
+    info.SaveOnFirstDisk = 300;
+    info.SaveZipInfoOnFirstDisk = true;
+    info.MultiMode = mmSpan;
+    info.CheckDiskLabels = false;
+    info.WriteDiskLabels = false;
+    int prepared = 0, copies = 0;
+    source.OnPrepareNextDisk = [&](TVUDEvu&, int) { ++prepared; };
+    source.OnStartSpanCopy = [&](TVUDEvu&, const std::string&, int64_t) { ++copies; };
+
+    TVUDEvu target;
+    target.Assign(source);
+    const TMultiZipInfo& copied = target.MultiZipInfo;
+    EXPECT_EQ(copied.BlockSize, 1000);
+    EXPECT_EQ(copied.FirstBlockSize, 2000);
+    EXPECT_EQ(copied.SaveOnFirstDisk, 300);
+    EXPECT_TRUE(copied.SaveZipInfoOnFirstDisk);
+    EXPECT_EQ(copied.MultiMode, mmSpan);
+    EXPECT_FALSE(copied.CheckDiskLabels);
+    EXPECT_FALSE(copied.WriteDiskLabels);
+    ASSERT_TRUE(target.OnPrepareNextDisk && target.OnStartSpanCopy);
+    target.OnPrepareNextDisk(target, 2);
+    target.OnStartSpanCopy(target, "a", 1);
+    EXPECT_EQ(prepared, 1);
+    EXPECT_EQ(copies, 1);
+
+    // What the reader sets is the writer's setting, and the other way round.
+    TVOZEvOvo& asReader = target;
+    asReader.SetMultiMode(mmBlocks);
+    asReader.SetCheckDiskLabels(true);
+    EXPECT_EQ(target.MultiZipInfo.MultiMode, mmBlocks);
+    EXPECT_TRUE(target.MultiZipInfo.CheckDiskLabels);
+    target.MultiZipInfo.MultiMode = mmNone;
+    EXPECT_EQ(asReader.MultiMode(), mmNone);
+}
+
 // ---- Blocks -----------------------------------------------------------------------------
 
 class MultiVolumeBlocks : public ::testing::Test {
