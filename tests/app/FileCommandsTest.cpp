@@ -500,3 +500,65 @@ TEST_F(FileCommandsTest, NewAddsTheArchiveToTheDesktopsRecentDocuments)
     EXPECT_EQ(Bytes(list), before);
     EXPECT_TRUE(LogTexts().isEmpty()) << LogTexts().join("\n").toStdString();
 }
+
+TEST(ShellFileOperation, ListsOfFilesFoldersAndPairs)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    ScriptedPrompts prompts;
+    EXPECT_EQ(ShellPathList({"/a", "/b c"}), QString("/a") + QChar(0) + "/b c" + QChar(0) + QChar(0));
+    EXPECT_EQ(SplitShellPathList(ShellPathList({"/a", "/b c"})), (QStringList{"/a", "/b c"}));
+    for (const char* name : {"a.txt", "b.txt"})
+        WriteFile((root + "/" + name).toStdString(), std::string(name));
+    QDir().mkpath(root + "/into");
+
+    struct Case {
+        const char* what;
+        int operation;
+        int flags;
+        QStringList sources;
+        QStringList targets;
+        bool result;
+        QStringList present;  // afterwards, with the content of the file they came from
+        QStringList absent;
+        QString error;
+    };
+    const Case cases[] = {
+        {"two files into a folder", foCopy, fofSilent, {root + "/a.txt", root + "/b.txt"}, {root + "/into"}, true,
+         {"into/a.txt=a.txt", "into/b.txt=b.txt", "a.txt=a.txt"}, {}, ""},
+        {"pairs", foCopy, fofMultiDestFiles, {root + "/a.txt", root + "/b.txt"}, {root + "/a2", root + "/b2"}, true,
+         {"a2=a.txt", "b2=b.txt"}, {}, ""},
+        {"rename", foRename, 0, {root + "/a2"}, {root + "/a3"}, true, {"a3=a.txt"}, {"a2"}, ""},
+        {"several files need a folder", foMove, 0, {root + "/a3", root + "/b2"}, {root + "/nowhere"}, false,
+         {"a3=a.txt", "b2=b.txt"}, {"nowhere"}, "The folder " + root + "/nowhere does not exist"},
+        {"pairs must match", foCopy, fofMultiDestFiles, {root + "/a3", root + "/b2"}, {root + "/x"}, false, {}, {"x"},
+         "Every file needs its own target"},
+        {"missing source", foCopy, 0, {root + "/gone"}, {root + "/into"}, false, {}, {"into/gone"},
+         "Cannot find " + root + "/gone"},
+        {"delete", foDelete, 0, {root + "/a3", root + "/b2"}, {}, true, {}, {"a3", "b2"}, ""},
+        {"delete what is not there", foDelete, 0, {root + "/a3"}, {}, false, {}, {},
+         "Cannot delete " + root + "/a3: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TShellFileOperation operation(prompts);
+        EXPECT_EQ(operation.Run(ShellPathList(c.sources), c.flags, c.operation, ShellPathList(c.targets)), c.result);
+        EXPECT_EQ(operation.ErrorText, c.error);
+        for (const QString& pair : c.present) {
+            const QStringList parts = pair.split('=');
+            const std::string expected = parts[1].toStdString();
+            EXPECT_EQ(ReadFile((root + "/" + parts[0]).toStdString()),
+                      std::vector<uint8_t>(expected.begin(), expected.end()))
+                << parts[0].toStdString();
+        }
+        for (const QString& name : c.absent)
+            EXPECT_FALSE(QFileInfo::exists(root + "/" + name)) << name.toStdString();
+    }
+    EXPECT_TRUE(prompts.messages.empty());
+    // A file never replaces a folder.
+    QDir().mkpath(root + "/folder/a.txt");
+    TShellFileOperation operation(prompts);
+    EXPECT_FALSE(operation.Run(ShellPathList({root + "/a.txt"}), 0, foCopy, ShellPathList({root + "/folder"})));
+    EXPECT_EQ(operation.ErrorText, "Cannot replace the folder " + root + "/folder/a.txt with a file");
+    EXPECT_TRUE(QFileInfo(root + "/folder/a.txt").isDir());
+}
