@@ -138,6 +138,15 @@ int64_t TS_BufferStream::Seek(int64_t offset, int origin)
     }
     if (target == logical)
         return logical;
+    // A target inside the bytes already read ahead only moves the cursor: the writer's
+    // raw copies hop over names and headers this way without reading them again.
+    if (state_ == bsReading) {
+        const int64_t bufferStart = logical - cur_;
+        if (target >= bufferStart && target <= bufferStart + end_) {
+            cur_ = static_cast<int>(target - bufferStart);
+            return target;
+        }
+    }
     if (state_ == bsWriting && !Flush())
         throw Exception(kSeekError);
     const int64_t result = stream_->Seek(target, soBeginning);

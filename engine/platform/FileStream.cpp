@@ -48,6 +48,7 @@ TFileStream::TFileStream(const std::string& fileName, uint32_t mode) : fileName_
     }
     if (mode != fmCreate && (mode & fmShareDenyWrite) != 0)
         ::flock(fd_, LOCK_SH | LOCK_NB);  // advisory; failure to lock is not an error
+    position_ = 0;
 }
 
 TFileStream::~TFileStream()
@@ -65,11 +66,15 @@ int64_t TFileStream::Read(void* buffer, int64_t count)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
+            position_ = -1;
+        if (n < 0)
             throw EReadError(Format("Read error on \"%s\". %s", fileName_.c_str(), std::strerror(errno)));
         if (n == 0)
             break;
         done += n;
     }
+    if (position_ >= 0)
+        position_ += done;
     return done;
 }
 
@@ -84,16 +89,22 @@ int64_t TFileStream::Write(const void* buffer, int64_t count)
         if (n < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
             break;  // the device is full: the caller sees the short count
         if (n < 0)
+            position_ = -1;
+        if (n < 0)
             throw EWriteError(Format("Write error on \"%s\". %s", fileName_.c_str(), std::strerror(errno)));
         if (n == 0)
             break;
         done += n;
     }
+    if (position_ >= 0)
+        position_ += done;
     return done;
 }
 
 int64_t TFileStream::Seek(int64_t offset, int origin)
 {
+    if (position_ >= 0 && ((origin == soCurrent && offset == 0) || (origin == soBeginning && offset == position_)))
+        return position_;
     int whence = SEEK_SET;
     switch (origin) {
     case soBeginning: whence = SEEK_SET; break;
@@ -102,9 +113,12 @@ int64_t TFileStream::Seek(int64_t offset, int origin)
     default: throw EStreamError(Format("Invalid seek origin (%d)", origin));
     }
     const off_t result = ::lseek(fd_, static_cast<off_t>(offset), whence);
-    if (result < 0)
+    if (result < 0) {
+        position_ = -1;
         throw EStreamError(Format("Seek error on \"%s\". %s", fileName_.c_str(), std::strerror(errno)));
-    return static_cast<int64_t>(result);
+    }
+    position_ = static_cast<int64_t>(result);
+    return position_;
 }
 
 int64_t TFileStream::Size()

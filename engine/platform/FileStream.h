@@ -54,6 +54,10 @@ private:
     std::string fileName_;
     uint32_t mode_;
     int fd_ = -1;
+    // The file offset as this stream last left it (-1: not known), so that asking for
+    // the position, or seeking to where the stream already is, costs no system call.
+    // Handle() users only sync or stat the file; they never move its offset.
+    int64_t position_ = -1;
 };
 
 // Asks the operating system to write the file's buffers to the device. False on failure.

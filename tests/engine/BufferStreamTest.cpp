@@ -66,6 +66,30 @@ TEST(BufferStream, ReadingByteByByteFillsOncePerBuffer)
     EXPECT_EQ(inner.reads, 4);
 }
 
+// Hopping back and forth inside the bytes already read ahead is served from the buffer.
+TEST(BufferStream, SeekInsideReadAheadReadsNothingAgain)
+{
+    const auto data = Pattern(20000);
+    CountingStream inner(data);
+    TS_BufferStream buffered(inner);
+    uint8_t b[30];
+    buffered.ReadBuffer(b, 30);
+    EXPECT_EQ(inner.reads, 1);
+    for (const int64_t to : {5000, 30, 8192, 0, 8191}) {
+        EXPECT_EQ(buffered.Seek(to, soBeginning), to);
+        EXPECT_EQ(buffered.Position(), to);
+        if (to < 8192) {
+            buffered.ReadBuffer(b, 1);
+            EXPECT_EQ(b[0], data[static_cast<size_t>(to)]) << to;
+        }
+    }
+    EXPECT_EQ(inner.reads, 1);
+    buffered.Seek(12000, soBeginning);  // beyond the buffer: read from the stream
+    buffered.ReadBuffer(b, 1);
+    EXPECT_EQ(b[0], data[12000]);
+    EXPECT_EQ(inner.reads, 2);
+}
+
 TEST(BufferStream, SeekToLogicalPositionKeepsWritesBufferedElsewhereFlushes)
 {
     CountingStream inner;
@@ -275,6 +299,43 @@ TEST_F(FileStreamTest, PositionsBeyondFourGiBStayPositive)
     in.ReadBuffer(tail, 4);
     EXPECT_EQ(std::string(tail, 4), "tail");
     EXPECT_EQ(in.Seek(int64_t(3) << 30, soBeginning), int64_t(3) << 30);
+}
+
+// The file stream keeps its offset without asking the system each time; reads, writes,
+// seeks from every origin and a short file must all leave it where the system has it.
+TEST_F(FileStreamTest, RememberedOffsetFollowsTheSystemsOffset)
+{
+    platform::TFileStream f(File("pos.bin"), platform::fmCreate);
+    std::mt19937 random(7);
+    std::vector<uint8_t> model;
+    for (int step = 0; step < 2000; ++step) {
+        const int64_t pos = f.Seek(0, soCurrent);
+        ASSERT_EQ(pos, ::lseek(f.Handle(), 0, SEEK_CUR)) << step;
+        const int n = static_cast<int>(random() % 300);
+        switch (random() % 4) {
+        case 0: {
+            std::vector<uint8_t> bytes(static_cast<size_t>(n), static_cast<uint8_t>(step));
+            ASSERT_EQ(f.Write(bytes.data(), n), n);
+            if (model.size() < static_cast<size_t>(pos + n))
+                model.resize(static_cast<size_t>(pos + n));
+            std::copy(bytes.begin(), bytes.end(), model.begin() + pos);
+            break;
+        }
+        case 1: {
+            std::vector<uint8_t> bytes(static_cast<size_t>(n));
+            const int64_t got = f.Read(bytes.data(), n);
+            ASSERT_EQ(got, std::min<int64_t>(n, std::max<int64_t>(0, static_cast<int64_t>(model.size()) - pos)));
+            ASSERT_TRUE(std::equal(bytes.begin(), bytes.begin() + got, model.begin() + pos));
+            break;
+        }
+        case 2:
+            f.Seek(static_cast<int64_t>(random() % (model.size() + 1)), soBeginning);
+            break;
+        default:
+            f.Seek(-static_cast<int64_t>(random() % (model.size() + 1)), soEnd);
+            break;
+        }
+    }
 }
 
 TEST_F(FileStreamTest, DestructionWritesPendingBytesAndOpenErrorsNameTheFile)
