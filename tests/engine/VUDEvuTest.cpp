@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "VUDEvuTestSupport.h"
 #include "ZipExceptions.h"
@@ -321,6 +322,34 @@ TEST_F(VUDEvuTest, SaveChangesWritesNewPathsAndComments)
     EXPECT_EQ(contents.count("sub\\deeper\\c.log"), 0u);
     PeerTestPasses(archive);
     EXPECT_THROW(zip.SetEntryPath(99, "x"), EListError);
+}
+
+}  // namespace
+
+namespace {
+
+// A work folder on another file system (/dev/shm is a tmpfs here): the finished work
+// file is first copied beside the archive and then renamed over it, so the old archive
+// is never gone before the new one is complete, and no work file stays anywhere.
+TEST_F(VUDEvuTest, WorkFolderOnAnotherFileSystem)
+{
+    struct stat here {}, shm {};
+    if (::stat(dir.Path().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev)
+        GTEST_SKIP() << "no second file system at /dev/shm";
+    const std::filesystem::path work = std::filesystem::path("/dev/shm") / ("quiba-work-" + std::to_string(::getpid()));
+    std::filesystem::create_directory(work);
+    zip.TempPath = work.string();
+    MakeArchive(zip, archive, src);
+    MakeFiles(src, {{"later.txt", "added through another file system"}});
+    zip.FilesList = {src + "/later.txt"};
+    EXPECT_EQ(zip.ZipFiles(), 1);
+    const auto contents = ReadWithEngine(archive);
+    EXPECT_EQ(contents.size(), 7u);
+    EXPECT_EQ(contents.at("later.txt"), "added through another file system");
+    EXPECT_TRUE(FolderListing(work).empty());
+    EXPECT_EQ(FolderListing(dir.Path()), (std::vector<std::string>{"out.zip", "src", "tmp"}));
+    std::filesystem::remove_all(work);
+    PeerTestPasses(archive);
 }
 
 }  // namespace
