@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +40,15 @@ bool RegisterBench(const char* name, BenchFunction function);
 #define QUIBA_BENCH(name, function) \
     static const bool QUIBA_BENCH_CONCAT(benchRegistered, __LINE__) = \
         ::quiba::bench::RegisterBench(name, function)
+
+// CPU time of this process: for in-process contenders it stays fair when other work
+// shares the machine, where wall-clock time would not.
+inline double CpuNow()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 inline double Now()
 {

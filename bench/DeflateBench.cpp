@@ -121,9 +121,9 @@ void DeflateBench(const BenchContext& context)
             double spent = 0;
             for (int round = 0; round < 10 && (round < 3 || spent < 3 * context.MinSeconds); round++) {
                 for (int i = 0; i < 3; i++) {
-                    const double t0 = Now();
+                    const double t0 = CpuNow();
                     m[i].compressed = contenders[i]->CompressAll(set);
-                    const double t = Now() - t0;
+                    const double t = CpuNow() - t0;
                     m[i].seconds = std::min(m[i].seconds, t);
                     spent += t;
                 }
