@@ -9,6 +9,7 @@
 
 #include "VUDEvuTestSupport.h"
 #include "ZipExceptions.h"
+#include "ZipRecords.h"
 #include "platform/FileAttributes.h"
 
 using namespace quiba;
@@ -350,6 +351,31 @@ TEST_F(VUDEvuTest, WorkFolderOnAnotherFileSystem)
     EXPECT_EQ(FolderListing(dir.Path()), (std::vector<std::string>{"out.zip", "src", "tmp"}));
     std::filesystem::remove_all(work);
     PeerTestPasses(archive);
+}
+
+}  // namespace
+
+namespace {
+
+// The ten random bytes of each encryption header come from the system's random source:
+// the same file under the same password, written twice within the same second, never
+// gets the same header.
+TEST_F(VUDEvuTest, EncryptionHeadersDifferBetweenRuns)
+{
+    std::vector<std::string> headers;
+    for (int run = 0; run < 2; ++run) {
+        const std::string target = (dir.Path() / ("enc" + std::to_string(run) + ".zip")).string();
+        TVUDEvu writer;
+        writer.SetZipName(target);
+        writer.Password = "secret";
+        writer.FilesList = {src + "/a.txt"};
+        ASSERT_EQ(writer.ZipFiles(), 1);
+        const auto bytes = ReadFile(target);
+        const size_t data = 30 + GetU16(bytes.data() + 26) + GetU16(bytes.data() + 28);
+        headers.emplace_back(bytes.begin() + static_cast<long>(data), bytes.begin() + static_cast<long>(data) + 12);
+        EXPECT_EQ(ReadWithEngine(target, "secret").at("a.txt"), "hello, world\n");
+    }
+    EXPECT_NE(headers[0].substr(0, 10), headers[1].substr(0, 10));
 }
 
 }  // namespace
