@@ -215,6 +215,9 @@ void TMainform::DeleteZIP1Click()
         return;
     const QString name = ArchiveName;
     CloseCurrentArchive();
+    // A new archive that nothing was added to yet has no file to delete.
+    if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+        return;
     // When the file cannot be deleted the archive comes back into the window, so the
     // user is not left looking at nothing while the file is still there.
     if (!RunFileOperation({name}, foDelete, QString()) && QFileInfo::exists(name))

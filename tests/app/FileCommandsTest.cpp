@@ -380,6 +380,17 @@ TEST_F(FileCommandsTest, DeleteZipFileAsksAndDeletes)
     EXPECT_EQ(window_->windowTitle(), "Quiba");
     EXPECT_TRUE(LogTexts().isEmpty()) << LogTexts().join("\n").toStdString();
     EXPECT_EQ(prompts_.messages.size(), 5u);
+
+    // A new archive that was never written: closed, and no error about a missing file.
+    prompts_.fileAnswers.push_back({true, root_ + "/never"});
+    window_->Actions.New->trigger();
+    ASSERT_TRUE(window_->Actions.DeleteZip->isEnabled());
+    prompts_.messageAnswers.push_back(mbYes);
+    window_->Actions.DeleteZip->trigger();
+    EXPECT_EQ(prompts_.messages.size(), 6u);
+    EXPECT_EQ(prompts_.messages[5].text, "Do you wish to delete " + root_ + "/never.zip?");
+    EXPECT_FALSE(window_->ArchiveOpen);
+    EXPECT_TRUE(LogTexts().isEmpty()) << LogTexts().join("\n").toStdString();
 }
 
 TEST_F(FileCommandsTest, TestZipOnAGoodAndADamagedArchive)
