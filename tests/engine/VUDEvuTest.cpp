@@ -379,3 +379,71 @@ TEST_F(VUDEvuTest, EncryptionHeadersDifferBetweenRuns)
 }
 
 }  // namespace
+
+namespace {
+
+// The writer's reports while adding: a missing plain item, a second file under a stored
+// name already taken, an unreadable file retried once, and StopNow rolling back.
+TEST_F(VUDEvuTest, AddingReportsMissingDuplicateAndUnreadableFiles)
+{
+    MakeFiles(src, {{"other/a.txt", "same stored name"}, {"locked.txt", "readable on the second try"}});
+    const std::string locked = src + "/locked.txt";
+    ::chmod(locked.c_str(), 0);
+    const bool rootReadsAnyway = ::access(locked.c_str(), R_OK) == 0;
+    std::vector<std::string> missing, skipped;
+    zip.OnNoSuchFile = [&](TVUDEvu&, const std::string& name) { missing.push_back(name); };
+    zip.OnSkippingFile = [&](TVOZEvOvo&, TSkipReason reason, const std::string& name, int index, bool& retry) {
+        EXPECT_EQ(index, -1);
+        skipped.push_back(std::to_string(int(reason)) + " " + std::filesystem::path(name).filename().string());
+        if (reason == skipOpenError) {
+            ::chmod(locked.c_str(), 0644);
+            retry = true;
+        }
+    };
+    zip.SetZipName(archive);
+    zip.FilesList = {src + "/a.txt", src + "/nothing.txt", src + "/other/a.txt", locked};
+    EXPECT_EQ(zip.ZipFiles(), 2);
+    EXPECT_EQ(missing, (std::vector<std::string>{src + "/nothing.txt"}));
+    std::vector<std::string> expectedSkips{"1 a.txt"};
+    if (!rootReadsAnyway)
+        expectedSkips.push_back("2 locked.txt");
+    EXPECT_EQ(skipped, expectedSkips);
+    const auto contents = ReadWithEngine(archive);
+    EXPECT_EQ(contents.at("a.txt"), "hello, world\n");
+    EXPECT_EQ(contents.at("locked.txt"), "readable on the second try");
+
+    const auto before = ReadFile(archive);
+    zip.OnStartZipInfo = [](TVUDEvu&, int count, int64_t, TEndCentral&, bool& stop) {
+        EXPECT_EQ(count, 1);
+        stop = true;
+    };
+    zip.FilesList = {src + "/big.bin"};
+    try {
+        zip.ZipFiles();
+        ADD_FAILURE() << "no error";
+    } catch (const EUserCanceled& e) {
+        EXPECT_EQ(e.Message(), "User canceled Zip operation");
+    }
+    EXPECT_EQ(ReadFile(archive), before);
+    EXPECT_EQ(FolderListing(zip.TempPath), std::vector<std::string>{});
+}
+
+// Dispose deletes the sources of a successful run, except those its handler keeps.
+TEST_F(VUDEvuTest, DisposeDeletesAddedSourcesUnlessSkipped)
+{
+    zip.SetZipName(archive);
+    zip.Dispose = true;
+    std::vector<std::string> asked;
+    zip.OnDisposeFile = [&](TVUDEvu&, const std::string& name, bool& skip) {
+        asked.push_back(std::filesystem::path(name).filename().string());
+        skip = asked.back() == "big.bin";
+    };
+    zip.FilesList = {src + "/a.txt", src + "/big.bin"};
+    EXPECT_EQ(zip.ZipFiles(), 2);
+    EXPECT_EQ(asked, (std::vector<std::string>{"a.txt", "big.bin"}));
+    EXPECT_FALSE(std::filesystem::exists(src + "/a.txt"));
+    EXPECT_TRUE(std::filesystem::exists(src + "/big.bin"));
+    EXPECT_EQ(ReadWithEngine(archive).at("a.txt"), "hello, world\n");
+}
+
+}  // namespace
