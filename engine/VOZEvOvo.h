@@ -186,7 +186,7 @@ protected:
     virtual std::unique_ptr<TStream> OpenReadStream(const std::string& nativeName, bool denyWrite);
     virtual bool ReadFileExists(const std::string& nativeName) const;
 
-    // R1: opens the archive when it is not open and (re)reads the directory unless it
+    // Opens the archive when it is not open and (re)reads the directory unless it
     // is in memory and the file has not changed since.
     void OpenArchive();
     void CloseStream() { stream_.reset(); }
