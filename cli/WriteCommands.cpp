@@ -43,6 +43,9 @@ const char* const kAddHelp =
     "  -n, --no-compress PATTERN  store files whose name matches PATTERN (may be repeated)\n"
     "  -p, --password          encrypt with a password asked for on the terminal (echo off)\n"
     "      --password-file F   encrypt with the first line of file F (\"-\": standard input)\n"
+    "      --split SIZE        write a new archive as numbered blocks of SIZE bytes\n"
+    "                          (suffix k, m or g; at least 64k): ARCHIVE.001, .002 ...; the\n"
+    "                          last block holds the directory and is the one to open\n"
     "  -q, --quiet             only errors\n"
     "  -h, --help              this help\n"
     "\n"
@@ -103,6 +106,33 @@ const char* const kSfxHelp =
     "Exit codes: 0 done, 1 the program could not be written, 2 usage error, 3 the\n"
     "archive cannot be read.\n";
 
+constexpr int64_t kSmallestBlock = 65536;
+
+// "1440000", "700k", "650m", "4g" (k, m, g: 1024, 1024^2, 1024^3).
+int64_t ParseSize(const std::string& text)
+{
+    size_t used = 0;
+    long long value = 0;
+    try {
+        value = std::stoll(text, &used);
+    } catch (const std::exception&) {
+        throw UsageError{"not a size: '" + text + "'"};
+    }
+    int64_t unit = 1;
+    const std::string suffix = text.substr(used);
+    if (suffix == "k" || suffix == "K")
+        unit = 1024;
+    else if (suffix == "m" || suffix == "M")
+        unit = 1024 * 1024;
+    else if (suffix == "g" || suffix == "G")
+        unit = 1024 * 1024 * 1024;
+    else if (!suffix.empty())
+        throw UsageError{"not a size: '" + text + "'"};
+    if (value <= 0 || value > (int64_t(1) << 32) / unit)
+        throw UsageError{"size out of range: '" + text + "'"};
+    return value * unit;
+}
+
 std::string Absolute(const std::string& path)
 {
     return fs::absolute(path).lexically_normal().string();
@@ -129,6 +159,7 @@ int CommandAdd(int argc, char** argv)
     bool quiet = false;
     bool prompt = false;
     std::string passwordFile;
+    int64_t split = 0;
     auto args = ParseOptions(argc, argv,
                              {{"level", true, 'l'},
                               {"recurse", false, 'r'},
@@ -142,9 +173,14 @@ int CommandAdd(int argc, char** argv)
                               {"no-compress", true, 'n'},
                               {"password", false, 'p'},
                               {"password-file", true, 0},
-                              {"quiet", false, 'q'}},
+                              {"quiet", false, 'q'},
+                              {"split", true, 0}},
                              kAddHelp, [&](const std::string& name, const std::string& value) {
-                                 if (name == "level") {
+                                 if (name == "split") {
+                                     split = ParseSize(value);
+                                     if (split < kSmallestBlock)
+                                         throw UsageError{"--split: a block holds at least 64k bytes"};
+                                 } else if (name == "level") {
                                      if (value.size() != 1 || value[0] < '0' || value[0] > '9')
                                          throw UsageError{"the level must be a digit 0 to 9, not '" + value + "'"};
                                      level = value[0] - '0';
@@ -185,6 +221,9 @@ int CommandAdd(int argc, char** argv)
     if (!root.empty() && !fs::is_directory(root))
         throw UsageError{"--root: '" + root + "' is not a folder"};
 
+    if (split && fs::exists(args[0]))
+        throw UsageError{"--split writes a new archive, and '" + args[0] + "' exists"};
+
     Session session("add", quiet);
     if (!passwordFile.empty())
         session.ReadPasswordFile(passwordFile);
@@ -205,6 +244,11 @@ int CommandAdd(int argc, char** argv)
     }
     zip.Recurse = recurse;
     zip.PackLevel = level;
+    if (split) {
+        zip.MultiZipInfo.MultiMode = mmBlocks;
+        zip.MultiZipInfo.BlockSize = split;
+        zip.MultiZipInfo.FirstBlockSize = split;
+    }
     zip.ZipAction = action;
     // The engine matches a pattern with a folder part against the whole path of a
     // file; a relative one is meant from the current folder.
@@ -297,6 +341,9 @@ int CommandAdd(int argc, char** argv)
             session.ReadDirectory();
         zip.ZipFiles();
         session.ClearProgress();
+        if (split && zip.DiskCount() > 1)
+            session.Info("Wrote " + std::to_string(zip.DiskCount()) + " blocks; the last, " +
+                         fs::path(zip.ZipName()).filename().string() + ", is the one to open.");
         return session.Failures() == 0 ? kExitOk : kExitSomeFailed;
     });
 }

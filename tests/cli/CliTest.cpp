@@ -575,6 +575,41 @@ TEST_F(CliTest, PasswordsComeFromAFileOrAPromptNeverFromArguments)
     EXPECT_FALSE(fs::exists(At("enc2.zip")));
 }
 
+// On a terminal (a pseudo-terminal made by script(1)): the progress line, the password
+// asked for twice with echo off, the overwrite question. The answers are typed after
+// the questions appear, as a person would.
+TEST_F(CliTest, OnATerminalProgressIsShownAndPasswordsAreAskedWithEchoOff)
+{
+    if (!HasTool("script"))
+        GTEST_SKIP() << "script (util-linux) is not installed";
+    auto onTerminal = [&](const std::string& args, const std::string& typed) {
+        const std::string command = Quote(QUIBA_CLI_BINARY) + " " + args;
+        return RunCommand("cd " + Quote(dir.Path().string()) + " && (" + typed + ") | script -qec " + Quote(command) +
+                          " /dev/null");
+    };
+    const auto add = onTerminal("add tty.zip -p --paths tree/big.bin tree/a.txt",
+                                "sleep 2; printf 'Pass-Word7\\n'; sleep 1; printf 'Pass-Word7\\n'");
+    EXPECT_EQ(add.exitCode, 0) << add.output;
+    EXPECT_NE(add.output.find("Password: "), std::string::npos) << add.output;
+    EXPECT_NE(add.output.find("Repeat password: "), std::string::npos) << add.output;
+    EXPECT_EQ(add.output.find("Pass-Word7"), std::string::npos) << add.output;  // never echoed
+    EXPECT_NE(add.output.find("\r\033[K"), std::string::npos) << add.output;     // the progress line
+    EXPECT_NE(add.output.find("% tree/big.bin"), std::string::npos) << add.output;
+    EXPECT_EQ(UnzipTest(At("tty.zip"), "Pass-Word7"), 0);
+
+    // No password given: the encrypted entry asks for one, then the existing file asks
+    // whether to replace it.
+    fs::create_directories(At("ttyout/tree"));
+    WriteFile(At("ttyout/tree/a.txt"), std::string("old\n"));
+    const auto extract = onTerminal("extract tty.zip -d ttyout tree/a.txt",
+                                    "sleep 2; printf 'Pass-Word7\\n'; sleep 1; printf 'y\\n'");
+    EXPECT_EQ(extract.exitCode, 0) << extract.output;
+    EXPECT_NE(extract.output.find("Replace tree/a.txt?"), std::string::npos) << extract.output;
+    EXPECT_NE(extract.output.find("tree/a.txt is encrypted. Password: "), std::string::npos) << extract.output;
+    EXPECT_EQ(extract.output.find("Pass-Word7"), std::string::npos) << extract.output;
+    EXPECT_EQ(Text(At("ttyout/tree/a.txt")), "hello, world\n");
+}
+
 // ---- Changing archives ------------------------------------------------------------------
 
 TEST_F(CliTest, RemoveCommentAndUpdateKeepEverythingElse)
@@ -653,6 +688,51 @@ TEST_F(CliTest, UpdateFreshenAndReplaceFollowFileDates)
         EXPECT_EQ(py.entries.at("tree/sub/b.txt").crc, row.b);
         EXPECT_EQ(py.entries.count("tree/sub/deeper/c.log"), row.hasNew ? 1u : 0u);
     }
+}
+
+// A split archive: numbered blocks of the given size, read back by quiba-cli through
+// the last block, and by 7-Zip under the names it knows split archives by (.z01 ... .zip).
+TEST_F(CliTest, SplitArchiveIsWrittenAsBlocksThatReadBack)
+{
+    const auto add = Cli("add set.zip --split 64k -r --paths tree");
+    ASSERT_EQ(add.exitCode, 0) << add.err;
+    std::vector<std::string> blocks;
+    for (int n = 1; fs::exists(At("set." + std::string(n < 10 ? "00" : "0") + std::to_string(n))); ++n)
+        blocks.push_back(At("set." + std::string(n < 10 ? "00" : "0") + std::to_string(n)));
+    ASSERT_GE(blocks.size(), 3u);
+    for (size_t i = 0; i + 1 < blocks.size(); ++i)
+        EXPECT_EQ(fs::file_size(blocks[i]), 65536u) << blocks[i];
+    const std::string last = fs::path(blocks.back()).filename().string();
+    EXPECT_NE(add.out.find("the last, " + last + ", is the one to open"), std::string::npos) << add.out;
+
+    const auto test = Cli("test " + last);
+    EXPECT_EQ(test.exitCode, 0) << test.err;
+    const auto extract = Cli("extract -q " + last + " -d back");
+    ASSERT_EQ(extract.exitCode, 0) << extract.err;
+    for (const auto& [name, data] : TreeFiles()) {
+        if (name.back() != '/') {
+            EXPECT_EQ(Text(At("back/tree/" + name)), data) << name;
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(At("back/tree/emptydir")));
+
+    if (HasTool("7z")) {
+        fs::create_directory(At("peer"));
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            const std::string number = std::to_string(i + 1);
+            const std::string name = i + 1 == blocks.size() ? "set.zip" : "set.z" + std::string(number.size() < 2 ? "0" : "") + number;
+            fs::copy_file(blocks[i], fs::path(At("peer")) / name);
+        }
+        const auto peer = RunCommand("7z t " + Quote(At("peer/set.zip")));
+        EXPECT_EQ(peer.exitCode, 0) << peer.output;
+        EXPECT_NE(peer.output.find("Everything is Ok"), std::string::npos) << peer.output;
+    }
+
+    // A split archive is always written new.
+    const auto again = Cli("add " + last + " --split 64k tree/a.txt");
+    EXPECT_EQ(again.exitCode, 2);
+    EXPECT_NE(again.err.find("--split writes a new archive"), std::string::npos) << again.err;
+    EXPECT_EQ(Cli("add x.zip --split 1000 tree/a.txt").exitCode, 2);
 }
 
 // ---- Damaged archives and repair --------------------------------------------------------
