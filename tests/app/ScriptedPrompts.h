@@ -51,8 +51,9 @@ public:
         return Answer(folderAnswers, chosen, "folder picker " + caption);
     }
 
-    bool InputText(const QString& caption, const QString&, QString& value) override
+    bool InputText(const QString& caption, const QString& prompt, QString& value) override
     {
+        inputsAsked.push_back({caption, prompt, value});
         return Answer(inputAnswers, value, "input box " + caption);
     }
 
@@ -68,6 +69,13 @@ public:
         return script(dialog);
     }
 
+    // An input box as it was shown: caption, prompt and initial value.
+    struct AskedInput {
+        QString caption;
+        QString prompt;
+        QString initial;
+    };
+
     // A queued answer of "" with false means "cancelled".
     struct Reply {
         bool accepted;
@@ -77,6 +85,7 @@ public:
     std::vector<AskedMessage> messages;
     std::vector<FileDialogRequest> fileRequests;
     std::vector<QString> dialogsRun;
+    std::vector<AskedInput> inputsAsked;
     std::deque<int> messageAnswers;
     std::deque<Reply> fileAnswers;
     std::deque<Reply> folderAnswers;
