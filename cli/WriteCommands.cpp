@@ -339,8 +339,15 @@ int CommandAdd(int argc, char** argv)
         // The directory is read first so that the archive comment is carried over.
         if (archiveExists)
             session.ReadDirectory();
-        zip.ZipFiles();
+        const int count = zip.ZipFiles();
         session.ClearProgress();
+        // Nothing to add to a new archive: leave no empty archive behind.
+        if (count == 0 && !archiveExists && !split) {
+            std::error_code ec;
+            fs::remove(zip.ZipName(), ec);
+            session.Failed(args[0], "nothing added; no archive written");
+            return kExitSomeFailed;
+        }
         if (split && zip.DiskCount() > 1)
             session.Info("Wrote " + std::to_string(zip.DiskCount()) + " blocks; the last, " +
                          fs::path(zip.ZipName()).filename().string() + ", is the one to open.");

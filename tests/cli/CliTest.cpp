@@ -828,6 +828,7 @@ TEST_F(CliTest, BadInputGivesTheDocumentedExitCodeAndNamesTheFile)
         {"add good.zip", 2, "no files given"},
         {"remove good.zip", 2, "no patterns given"},
         {"add good.zip -l 12 tree/a.txt", 2, "the level must be a digit"},
+        {"add new.zip tree/nothere.txt", 1, "new.zip: nothing added; no archive written"},
         {"extract good.zip -o sometimes", 2, "unknown overwrite mode 'sometimes'"},
         {"list --sort weight good.zip", 2, "unknown sort order 'weight'"},
         {"extract good.zip -d", 2, "option '-d' needs a value"},
@@ -846,6 +847,7 @@ TEST_F(CliTest, BadInputGivesTheDocumentedExitCodeAndNamesTheFile)
     EXPECT_EQ(ReadFile(At("good.zip")), goodBefore);
     EXPECT_EQ(ReadFile(At("junk.zip")), junkBefore);
     EXPECT_FALSE(fs::exists(At("missing.zip")));
+    EXPECT_FALSE(fs::exists(At("new.zip")));
 }
 
 TEST_F(CliTest, EveryCommandHasHelp)
