@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t shorter = outSize / 3;
         std::vector<uint8_t> part;
         Check(quiba::UnreduceBuffer(in, inSize, factor, part, shorter) == quiba::irComplete);
-        Check(part.size() == shorter && std::memcmp(part.data(), full.data(), shorter) == 0);
+        Check(part.size() == shorter && (shorter == 0 || std::memcmp(part.data(), full.data(), shorter) == 0));
     }
     return 0;
 }
