@@ -549,6 +549,10 @@ TEST_F(CliTest, PasswordsComeFromAFileOrAPromptNeverFromArguments)
     EXPECT_EQ(py.entries.at("tree/big.bin").crc, Crc(Mixed(300000, 1)));
     EXPECT_EQ(UnzipTest(At("enc.zip"), "s3cret-Word"), 0);
     EXPECT_NE(UnzipTest(At("enc.zip"), "not-it"), 0);
+    // The listing flags encrypted entries (folders are never encrypted).
+    const auto list = Cli("list enc.zip tree/a.txt 'tree/sub/'");
+    EXPECT_NE(list.out.find(" -e tree/a.txt\n"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find(" -- tree/sub/\n"), std::string::npos) << list.out;
 
     const auto wrong = Cli("extract enc.zip -d w --password-file wrong tree/a.txt");
     EXPECT_EQ(wrong.exitCode, 1);
