@@ -11,7 +11,9 @@
 #   small/   50,000 files of 1,000 bytes in 50 folders, cut from the text above
 # Both folders are present on any Debian machine after scripts/deps.sh (the Qt, ImageMagick
 # and GoogleTest headers, the compilers); the exact selection is written to
-# corpus.list beside the corpus.
+# corpus.list beside the corpus. A file whose path differs from an earlier one only in
+# letter case (linux/netfilter*/ipt_TTL.h beside ipt_ttl.h) is left out: zip names
+# compare without case in quiba-cli, so the second could not be stored.
 #
 # Environment:
 #   QUIBA_BENCH_QUICK=1    a small corpus (10 + 10 MB, 5,000 small files), one run each
@@ -55,7 +57,9 @@ take_files() {
     local from=$1 to=$2 budget=$3
     mkdir -p "$to"
     (cd "$from" && find . -type f -printf '%s\t%P\n' | LC_ALL=C sort -t $'\t' -k2) |
-        awk -F '\t' -v budget="$budget" '!full { if (total + $1 > budget) full = 1; else { total += $1; print $2 } }' >"$to.list"
+        awk -F '\t' -v budget="$budget" '
+            seen[tolower($2)]++ { next }
+            !full { if (total + $1 > budget) full = 1; else { total += $1; print $2 } }' >"$to.list"
     (cd "$from" && tar -cf - --no-recursion -T "$to.list") | tar -xf - -C "$to"
 }
 
