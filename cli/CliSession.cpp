@@ -129,7 +129,7 @@ bool Terminal::Ask(const std::string& prompt, std::string& answer, bool secret)
 
 // ---- Session -------------------------------------------------------------------------
 
-Session::Session(std::string command, bool quiet) : command_(std::move(command)), quiet_(quiet)
+Session::Session(bool quiet) : quiet_(quiet)
 {
     // Ctrl-C asks the engine to cancel; it then rolls a write back and stops at its
     // next check, which it makes at every block it reads or writes.

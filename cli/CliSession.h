@@ -42,7 +42,7 @@ public:
 
 class Session {
 public:
-    Session(std::string command, bool quiet);
+    explicit Session(bool quiet);
 
     TVUDEvu Engine;
 
@@ -67,7 +67,6 @@ public:
     void ReadPasswordFile(const std::string& path);
     // Asks on the terminal (twice when confirm is set); usage error without a terminal.
     void PromptPassword(bool confirm);
-    bool PasswordGiven() const { return passwordSource_ != PasswordSource::None; }
 
     // ---- Archive --------------------------------------------------------------------
     // Sets ZipName to the absolute form of path. When mustExist, a missing file or a
@@ -86,7 +85,6 @@ private:
     void OnBadPassword(int index, std::string& password);
     std::string EntryLabel(int index) const;
 
-    std::string command_;
     bool quiet_ = false;
     bool progressShown_ = false;
     int lastPercent_ = -1;
@@ -112,9 +110,9 @@ std::string ToBackslashes(std::string name);
 // that cannot be opened is the archive itself, so it counts as an archive error too.
 int RunGuarded(Session& session, bool reading, const std::function<int()>& body);
 
-// Parses the options of one command with getopt_long and returns the other arguments
-// in order. handle gets each option's value (its long name's index in longOptions,
-// or the short letter) and its argument. "-h"/"--help" prints help and exits 0.
+// Parses the options of one command with getopt_long (GNU order: options may follow
+// the arguments; "--" ends them) and returns the other arguments in order. handle gets
+// each option's long name and its value. "-h"/"--help" prints help and exits 0.
 struct OptionSpec {
     const char* longName;
     bool hasArgument;

@@ -165,7 +165,7 @@ int CommandList(int argc, char** argv)
                              });
     if (args.empty())
         throw UsageError{"no archive given"};
-    Session session("list", false);
+    Session session(false);
     session.OpenArchive(args[0], true);
     const std::vector<std::string> patterns(args.begin() + 1, args.end());
     return RunGuarded(session, true, [&] {
@@ -220,7 +220,7 @@ int CommandTest(int argc, char** argv)
                              });
     if (args.empty())
         throw UsageError{"no archive given"};
-    Session session("test", options.quiet);
+    Session session(options.quiet);
     ApplyPassword(session, options);
     session.OpenArchive(args[0], true);
     const std::vector<std::string> patterns(args.begin() + 1, args.end());
@@ -314,7 +314,7 @@ int CommandExtract(int argc, char** argv)
     if (dest.empty())
         throw UsageError{"empty destination folder"};
 
-    Session session("extract", options.quiet);
+    Session session(options.quiet);
     ApplyPassword(session, options);
     session.OpenArchive(args[0], true);
     const std::vector<std::string> patterns(args.begin() + 1, args.end());

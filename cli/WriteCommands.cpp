@@ -224,7 +224,7 @@ int CommandAdd(int argc, char** argv)
     if (split && fs::exists(args[0]))
         throw UsageError{"--split writes a new archive, and '" + args[0] + "' exists"};
 
-    Session session("add", quiet);
+    Session session(quiet);
     if (!passwordFile.empty())
         session.ReadPasswordFile(passwordFile);
     else if (prompt)
@@ -364,7 +364,7 @@ int CommandRemove(int argc, char** argv)
         throw UsageError{"no archive given"};
     if (args.size() < 2)
         throw UsageError{"no patterns given"};
-    Session session("remove", quiet);
+    Session session(quiet);
     session.OpenArchive(args[0], true);
     return RunGuarded(session, false, [&] {
         TVUDEvu& zip = session.Engine;
@@ -407,7 +407,7 @@ int CommandComment(int argc, char** argv)
     std::optional<std::string> text;
     if (args.size() == 2)
         text = args[1];
-    Session session("comment", false);
+    Session session(false);
     if (!file.empty()) {
         std::string read;
         if (file == "-") {
@@ -486,7 +486,7 @@ int CommandRepair(int argc, char** argv)
         throw UsageError{"no output file given (-o)"};
     if (prompt && !passwordFile.empty())
         throw UsageError{"--password and --password-file exclude each other"};
-    Session session("repair", quiet);
+    Session session(quiet);
     session.OpenArchive(args[0], true);
     if (SameFile(args[0], output) || Absolute(args[0]) == Absolute(output))
         throw UsageError{"the output must be a new file, not the damaged archive"};
@@ -542,7 +542,7 @@ int CommandSfx(int argc, char** argv)
         throw UsageError{args.empty() ? "no archive given" : "one archive only"};
     if (stub.empty())
         throw UsageError{"no stub given (--stub)"};
-    Session session("sfx", false);
+    Session session(false);
     if (!fs::is_regular_file(stub)) {
         session.Error(stub, "no such stub program");
         return kExitUsage;
