@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <unistd.h>
+#include <optional>
 #include <vector>
 
 #include "DiskParts.h"
@@ -39,6 +39,27 @@ int Percent(uint64_t done, uint64_t total)
     if (total == 0)
         return 0;
     return static_cast<int>(std::min<uint64_t>(100, (done * 100 + total / 2) / total));
+}
+
+// What tells a finished volume from another file of its name: its size and the time
+// it was last written, to the nanosecond.
+struct TVolumeStamp {
+    uintmax_t size = 0;
+    std::filesystem::file_time_type written{};
+    bool operator==(const TVolumeStamp&) const = default;
+};
+
+std::optional<TVolumeStamp> StampOf(const std::string& nativePath)
+{
+    std::error_code ec;
+    TVolumeStamp stamp;
+    stamp.size = std::filesystem::file_size(nativePath, ec);
+    if (ec)
+        return std::nullopt;
+    stamp.written = std::filesystem::last_write_time(nativePath, ec);
+    if (ec)
+        return std::nullopt;
+    return stamp;
 }
 
 // Flushes and syncs a finished file; false when not every byte reached the disk.
@@ -164,12 +185,17 @@ void TMultiVolumeWriter::NextVolume()
 // full disk could not take a byte, and the data still to be written would be lost.
 void TMultiVolumeWriter::AskForNextDisk()
 {
+    const std::optional<TVolumeStamp> finished = StampOf(outputName_);
     for (;;) {
         std::string name = outputName_;
         if (owner_.OnGetNextDisk)
             owner_.OnGetNextDisk(owner_, disk_ + 2, name);
         if (name.empty())
             throw EUserCanceled("User canceled Zip operation");
+        // The volume just finished is still there: the disk was not changed, and
+        // going on would delete that volume from the set.
+        if (finished && StampOf(name) == finished)
+            continue;
         // A file of the archive's name on the new disk belongs to some older set.
         std::error_code ec;
         std::filesystem::remove(name, ec);
@@ -228,8 +254,9 @@ void TMultiVolumeWriter::TEntryData::Discard()
     output_.reset();
     buffered_.reset();
     file_.reset();
+    std::error_code ec;
     if (!name_.empty())
-        ::unlink(platform::ToNativePath(name_).c_str());
+        std::filesystem::remove(platform::ToNativePath(name_), ec);
     name_.clear();
     writer_.state_.Output = writer_.output_.get();
 }

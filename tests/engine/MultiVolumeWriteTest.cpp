@@ -796,12 +796,29 @@ TEST_F(MultiVolumeSpanned, AFullDiskIsRefusedAndAnotherAskedFor)
     std::vector<int> prepared;
     zip.OnPrepareNextDisk = [&](TVUDEvu&, int n) { prepared.push_back(n); };
     EXPECT_EQ(zip.ZipFiles(), 2);
-    EXPECT_EQ(askedFor, (std::vector<int>{2, 2})) << "disk 2 is asked for again after the full disk";
+    ASSERT_EQ(askedFor, (std::vector<int>{2, 2})) << "disk 2 is asked for again after the full disk";
     EXPECT_EQ(prepared, std::vector<int>{2});
     EXPECT_TRUE(drive->DiskFiles(1).empty());
     EXPECT_EQ(drive->DiskLabel(1), "OLD LABEL");
     EXPECT_EQ(drive->DiskLabel(2), "PKBACK# 002");
     EXPECT_EQ(ReadSetBack({0, 2}), files);
+}
+
+TEST_F(MultiVolumeSpanned, ADiskChangeWithoutANewDiskKeepsTheFinishedVolume)
+{
+    MakeDrive(true, {2000, 4000});
+    std::vector<int> askedFor;
+    zip.OnGetNextDisk = [&](TVOZEvOvo&, int n, std::string&) {
+        askedFor.push_back(n);
+        if (askedFor.size() > 1)  // the first answer leaves the full disk in the drive
+            drive->InsertNextDisk();
+    };
+    EXPECT_EQ(zip.ZipFiles(), 2);
+    ASSERT_EQ(askedFor, (std::vector<int>{2, 2}));
+    ASSERT_EQ(drive->DiskFiles(0).count("set.zip"), 1u);
+    EXPECT_EQ(drive->DiskFiles(0).at("set.zip").size(), 2000u);
+    ASSERT_EQ(drive->DiskFiles(1).count("set.zip"), 1u);
+    EXPECT_EQ(ReadSetBack({0, 1}), files);
 }
 
 TEST_F(MultiVolumeSpanned, SpaceKeptOnTheFirstDiskAndTheDirectoryCopyGoesThere)
