@@ -138,6 +138,9 @@ Session::Session(bool quiet) : quiet_(quiet)
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // One command reads the archive many times (a test per entry, comments): the
+    // file stays open for the run instead of being opened for every entry.
+    Engine.KeepZipOpen = true;
     Engine.DoProcessMessages = true;
     Engine.UserInterface.ProcessMessages = [this] {
         if (interrupted)
