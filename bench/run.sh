@@ -18,8 +18,10 @@
 # Environment:
 #   QUIBA_BENCH_QUICK=1    a small corpus (10 + 10 MB, 5,000 small files), one run each
 #   QUIBA_BENCH_REPS=N     runs per figure (default 3; quick: 1)
-#   QUIBA_BENCH_LONG=S     a figure whose first run takes more than S seconds (default 30)
+#   QUIBA_BENCH_LONG=S     a figure whose first run takes more than S seconds (default 15)
 #                          is that one run
+# On an idle two-core machine the default run takes about ten minutes (7-Zip's level 9
+# alone about four) plus the first build; the quick run about a minute.
 #   QUIBA_BENCH_BUILD      build folder for quiba-cli (default /tmp/quiba-bench-build)
 #   QUIBA_BENCH_DATA       corpus and work folder
 # 7-Zip runs with its defaults, which may use more than one thread.
@@ -39,7 +41,7 @@ else
     PART_BYTES=$((100 * 1000 * 1000))
     SMALL_FOLDERS=50
 fi
-LONG=${QUIBA_BENCH_LONG:-30}
+LONG=${QUIBA_BENCH_LONG:-15}
 SMALL_PER_FOLDER=1000
 SMALL_SIZE=1000
 
