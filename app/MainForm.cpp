@@ -203,7 +203,7 @@ void TMainform::createMenus()
     listMenu_->addAction(commentAction);
     connect(commentField_, &QLineEdit::returnPressed, this, [this] {
         listMenu_->close();
-        NotAvailableYet(QStringLiteral("Comment:"));
+        InPlaceCommentAcceptText(commentField_->text());
     });
     connect(listMenu_, &QMenu::aboutToShow, this, &TMainform::DoMainMenuUpdate);
     connect(listMenu_, &QMenu::aboutToShow, this, &TMainform::PrepareCommentField);

@@ -101,6 +101,18 @@ public:
     QList<int> CollectSelectedItems() const;
     QString ItemFullName(int row) const;
     void RefreshItem(int row);
+    // Archive-writing commands (UpdateCommands.cpp)
+    // Add: the add dialog, then an update run with its choices.
+    void AddButClick();
+    // Remove Files: the selected rows, after confirmation.
+    void DeleteButClick();
+    // Fix ZIP: the sound entries of a damaged archive into a new file.
+    void FixZIP1Click();
+    // ZIP Comment (menu and the status bar's comment indicator).
+    void ZipComment1Click();
+    // The context menu's "Comment:" field: text becomes the comment of every selected row.
+    void InPlaceCommentAcceptText(const QString& text);
+
     // Archive commands.
     void ExtractCommand();
     // An error box captioned "Quiba".

@@ -1,9 +1,274 @@
+// The commands that write the archive: Add (through the add dialog), Remove Files,
+// Fix ZIP, the archive comment and the in-place entry comment.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+#include "AddForm.h"
+#include "ArchiveListModel.h"
+#include "BeepRule.h"
+#include "CommentEditor.h"
+#include "LogDisplay.h"
 #include "MainForm.h"
+#include "Options.h"
+#include "Prompts.h"
+#include "SizeFormat.h"
+#include "VUDEvu.h"
+#include "ZipExceptions.h"
 
 namespace quiba::app {
 
+namespace {
+
+// Shows the hourglass for its lifetime; Restore() ends it early.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { Restore(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+    void Restore()
+    {
+        if (active_)
+            QApplication::restoreOverrideCursor();
+        active_ = false;
+    }
+
+private:
+    bool active_ = true;
+};
+
+// The text the in-place comment field shows while several rows are selected.
+const QString kMultipleFiles = QStringLiteral("<Multiple Files>");
+
+quiba::TZipAction ZipActionOf(int index)
+{
+    switch (index) {
+    case 0: return quiba::zaReplace;
+    case 2: return quiba::zaFreshen;
+    default: return quiba::zaUpdate;
+    }
+}
+
+}  // namespace
+
 void TMainform::ConnectUpdateCommands()
 {
+    for (QAction* a : {Actions.AddFiles, Actions.RemoveFiles, Actions.FixZip, Actions.ZipComment})
+        a->setProperty("implemented", true);
+    connect(Actions.AddFiles, &QAction::triggered, this, &TMainform::AddButClick);
+    connect(Actions.RemoveFiles, &QAction::triggered, this, &TMainform::DeleteButClick);
+    connect(Actions.FixZip, &QAction::triggered, this, &TMainform::FixZIP1Click);
+    connect(Actions.ZipComment, &QAction::triggered, this, &TMainform::ZipComment1Click);
+    // The toolbar's "Add" and the status bar's comment indicator trigger these actions.
+}
+
+void TMainform::AddButClick()
+{
+    quiba::TVUDEvu& engine = *engine_;
+    Busy = true;
+    if (ArchiveName.isEmpty()) {
+        log_->AddError(QStringLiteral("Open a zip file first"));
+        ErrorBox(QStringLiteral("Error - open a zip file first"));
+        return;
+    }
+    engine.FilesList.clear();
+    uint32_t started = 0;
+    QStringList entries;
+    bool storePaths = false;
+    bool recurse = false;
+    {
+        TAddForm dialog(options_, engine, prompts_, this);
+        dialog.OnHelp = [this](const QString& anchor) { ShowHelpTopic(anchor); };
+        dialog.SelectionList().clear();
+        const int result = prompts_.RunDialog(dialog);
+        const QString folder = dialog.CurrentFolder();
+        if (!folder.isEmpty())
+            QDir::setCurrent(folder);
+        if (result != QDialog::Accepted)
+            return;
+        StartTiming(started);
+        engine.PackLevel = dialog.CompressionLevel().value();
+        engine.SetRootDir(dialog.RootDirectory().text().toStdString());
+        engine.SetStoreVolumes(dialog.SaveVolumeInfo().isChecked());
+        engine.Store83Names = dialog.DosNames().isChecked();
+        engine.ZipAction = ZipActionOf(dialog.ExistingComponents());
+        entries = dialog.Entries();
+        storePaths = dialog.SaveFolderInfo().isChecked();
+        recurse = dialog.RecurseFolders().isChecked();
+    }
+    if (entries.isEmpty()) {
+        log_->AddError(QStringLiteral("No files selected for adding"));
+        return;
+    }
+
+    int count = 0;
+    QString failure;
+    {
+        TEngineRunGuard running(*this);
+        Busy = true;
+        TWaitCursor cursor;
+        try {
+            engine.SetZipName(ArchiveName.toStdString());
+            engine.FilesList.clear();
+            for (const QString& entry : entries)
+                engine.FilesList.push_back(entry.toStdString());
+            engine.SetStorePaths(storePaths);
+            engine.Recurse = recurse;
+            try {
+                count = engine.ZipFiles();
+            } catch (const quiba::EIncompleteZip&) {
+                count = 0;
+            }
+            log_->AddStatus(QStringLiteral("Done in %1").arg(ElapsedText(started)));
+            log_->AddDetail(QString::number(count) +
+                            (count == 1 ? QStringLiteral(" file was added") : QStringLiteral(" files were added")));
+            ApplyBeepRule(options_, started);
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+    }
+    // The list shows what is on disk now, also after a failed run (which left the
+    // archive as it was).
+    ReloadArchive();
+    if (!failure.isEmpty()) {
+        log_->AddError(failure);
+        ErrorBox(failure);
+    }
+}
+
+void TMainform::DeleteButClick()
+{
+    quiba::TVUDEvu& engine = *engine_;
+    try {
+        engine.SetZipName(ArchiveName.toStdString());
+    } catch (const quiba::EIncompleteZip&) {
+    }
+    const QList<int> rows = CollectSelectedItems();
+    if (rows.isEmpty()) {
+        log_->AddError(QStringLiteral("No files to delete"));
+        ErrorBox(QStringLiteral("Error - no files to delete"));
+        return;
+    }
+    const int answer = prompts_.Message(QStringLiteral("Confirm"),
+                                        QStringLiteral("Delete selected files from: ") + ArchiveName + QLatin1Char('?'),
+                                        MessageIcon::Question, mbYes | mbNo, mbYes);
+    if (answer != mbYes)
+        return;
+    QString failure;
+    {
+        TEngineRunGuard running(*this);
+        engine.FilesList.clear();
+        for (int row : rows)
+            engine.FilesList.push_back(ItemFullName(row).toStdString());
+        try {
+            engine.RemoveEntries();
+        } catch (const std::exception&) {
+            // A removal that fails leaves the archive as it was; the reload shows it.
+        }
+        double total = 0;
+        for (int i = 0; i < engine.EntryCount(); ++i)
+            total += engine.EntrySize(i);
+        CalcTotSize(total);
+        try {
+            engine.SaveChanges();
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+    }
+    ReloadArchive();
+    if (!failure.isEmpty()) {
+        log_->AddError(failure);
+        ErrorBox(failure);
+    }
+}
+
+void TMainform::FixZIP1Click()
+{
+    QString failure;
+    {
+        TEngineRunGuard running(*this);
+        TWaitCursor cursor;
+        try {
+            engine_->RepairArchive();
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+        ReloadArchive();
+    }
+    if (!failure.isEmpty()) {
+        log_->AddError(failure);
+        ErrorBox(failure);
+    }
+}
+
+void TMainform::ZipComment1Click()
+{
+    quiba::TVUDEvu& engine = *engine_;
+    QString failure;
+    try {
+        TCommentEditor editor(this);
+        if (!engine.ZipName().empty()) {
+            const QString current = QString::fromStdString(engine.ArchiveComment());
+            editor.Prepare(QFileInfo(QString::fromStdString(engine.ZipName())).fileName(),
+                           engine.HasArchiveComment() ? current : QString());
+            if (prompts_.RunDialog(editor) == QDialog::Accepted) {
+                // The editor shows line breaks as "\n"; a comment written with "\r\n"
+                // that was not edited stays as it was.
+                const QString text = editor.Editor().toPlainText();
+                QString shown = current;
+                shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+                if (text != shown)
+                    engine.SetArchiveComment(text.toStdString());
+            }
+        }
+        TEngineRunGuard running(*this);
+        engine.SaveChanges();
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    SetCommentIndicator(!engine.ArchiveComment().empty());
+    if (!failure.isEmpty()) {
+        log_->AddError(failure);
+        ErrorBox(failure);
+    }
+}
+
+void TMainform::InPlaceCommentAcceptText(const QString& text)
+{
+    const QList<int> rows = CollectSelectedItems();
+    // With several rows the field shows a placeholder, not a comment: accepting it
+    // unchanged would overwrite every selected entry's comment with it.
+    if (rows.size() >= 2 && text == kMultipleFiles)
+        return;
+    QString failure;
+    {
+        TEngineRunGuard running(*this);
+        try {
+            for (int row : rows) {
+                const int entry = listModel_->EntryIndexOf(ItemFullName(row));
+                if (entry < 0)
+                    continue;
+                engine_->SetEntryComment(entry, text.toStdString());
+                engine_->SaveChanges();
+                RefreshItem(row);
+            }
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+    }
+    if (!failure.isEmpty()) {
+        log_->AddError(failure);
+        ErrorBox(failure);
+    }
 }
 
 }  // namespace quiba::app
