@@ -542,6 +542,11 @@ void TVOZEvOvo::BuildView(TZipSortMode mode)
 
 void TVOZEvOvo::OpenArchive()
 {
+    // A kept stream is only good while the name still leads to the file it has open,
+    // unchanged: a file rewritten in place or replaced by another one is read afresh
+    // through a new stream, never through bytes buffered from the old one.
+    if (stream_ && readStamp_ && platform::GetFileStampOfPath(zipName_) != readStamp_)
+        stream_.reset();
     if (!stream_)
         stream_ = OpenReadStream(zipName_, true);
     if (directoryRead_ && readStamp_ == StampOfOpenFile())

@@ -259,21 +259,63 @@ TEST(VOZEvOvoRead, ChangedFileIsReadAgainOnTheNextQuery)
     zip.SetZipName(path);
     zip.ReadDirectory();
     ASSERT_EQ(zip.EntryCount(), 3);
+    zip.SetEntrySelected(0, true);
 
-    // Same date: the directory in memory is trusted.
+    // Same file, date and size: the directory in memory is trusted (the selection stays).
+    WriteFile(path, ThreeEntryArchive("new"));
+    SetMTime(path, 1000000000);
+    zip.ArchiveSize();
+    EXPECT_TRUE(zip.EntrySelected(0));
+
+    // Same date but another size: the file changed, whatever its date says.
     TestArchive b;
     b.Add("only.txt", "1");
     b.Finish("new");
     WriteFile(path, b.Bytes());
     SetMTime(path, 1000000000);
-    zip.ArchiveSize();
-    EXPECT_EQ(zip.EntryCount(), 3);
-
-    SetMTime(path, 1000000002);
     EXPECT_EQ(zip.ArchiveSize(), static_cast<int64_t>(b.Bytes().size()));
     ASSERT_EQ(zip.EntryCount(), 1);
     EXPECT_EQ(zip.EntryFullName(0), "only.txt");
-    EXPECT_EQ(zip.ArchiveComment(), "new");
+
+    // A new date alone is enough too.
+    WriteFile(path, ThreeEntryArchive("old"));
+    SetMTime(path, 1000000002);
+    zip.ArchiveSize();
+    EXPECT_EQ(zip.EntryCount(), 3);
+    EXPECT_EQ(zip.ArchiveComment(), "old");
+}
+
+// With the archive kept open, a file rewritten in place or replaced by another one
+// renamed over it is read through a new stream: neither the old file nor bytes buffered
+// from it answer for the new one.
+TEST(VOZEvOvoRead, KeptStreamFollowsAFileRewrittenOrReplaced)
+{
+    for (const bool replace : {false, true}) {
+        TempDir dir;
+        const std::string path = dir / "a.zip";
+        WriteFile(path, ThreeEntryArchive());
+        TVOZEvOvo zip;
+        zip.KeepZipOpen = true;
+        zip.SetZipName(path);
+        zip.ReadDirectory();
+        ASSERT_EQ(zip.EntryCount(), 3);
+        EXPECT_TRUE(zip.TestEntry(0));
+
+        TestArchive other;
+        other.Add("other.txt", "another archive altogether");
+        other.Finish("other");
+        if (replace) {
+            WriteFile(dir / "new.zip", other.Bytes());
+            std::filesystem::rename(dir / "new.zip", path);
+        } else {
+            WriteFile(path, other.Bytes());
+        }
+        zip.ReadDirectory();
+        ASSERT_EQ(zip.EntryCount(), 1) << replace;
+        EXPECT_EQ(zip.EntryFullName(0), "other.txt");
+        EXPECT_TRUE(zip.TestEntry(0));
+        EXPECT_EQ(zip.ArchiveComment(), "other");
+    }
 }
 
 TEST(VOZEvOvoRead, SortModeTakesEffectAtTheNextRead)
