@@ -120,6 +120,15 @@ TEST_F(AddFormTest, StartsFromTheStoredOptions)
         auto* levelText = d->CompressionLevel().findChild<QLineEdit*>();
         ASSERT_NE(levelText, nullptr);
         EXPECT_TRUE(levelText->isReadOnly());
+        // Help opens this dialog's topic.
+        QString anchor;
+        d->OnHelp = [&](const QString& a) { anchor = a; };
+        for (auto* b : d->findChildren<QPushButton*>())
+            if (b->text() == "Help")
+                b->click();
+        EXPECT_EQ(anchor, "110");
+        EXPECT_TRUE(d->isHidden());  // and does not close it
+        EXPECT_EQ(d->result(), QDialog::Rejected);
     }
     options_->SetOption(optAddLasDir, src_);
     options_->SetOption(optCompressLevel, 9);

@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
@@ -33,6 +34,7 @@
 
 #include "AddForm.h"
 #include "ArchiveListModel.h"
+#include "BeepRule.h"
 #include "CommentEditor.h"
 #include "EnterPwd.h"
 #include "FileStyles.h"
@@ -338,6 +340,56 @@ TEST_F(UpdateCommandsTest, AddWithEachAdvancedSetting)
         EXPECT_EQ(texts.last(), "Done");
         EXPECT_EQ(window_->ListModel().rowCount(), c.names.size());  // the list shows the new archive
         EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages[0].text.toStdString();
+    }
+}
+
+TEST_F(UpdateCommandsTest, FirstAddCreatesANewArchiveFromTheToolbar)
+{
+    // An archive that does not exist yet: the window asks, then the first Add writes it.
+    const QString created = dir_.filePath("created.zip");
+    prompts_.messageAnswers.push_back(mbYes);
+    window_->OpenArchive(created, false);
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].caption, "Create New ZIP");
+    ASSERT_FALSE(QFileInfo::exists(created));
+    window_->Log().Clear();
+
+    QAction* addButton = nullptr;
+    for (QAction* a : window_->MainToolbar().actions())
+        if (a->text() == "Add")
+            addButton = a;
+    ASSERT_NE(addButton, nullptr);
+    prompts_.dialogScripts.push_back([&](QDialog& d) {
+        auto& dialog = static_cast<TAddForm&>(d);
+        EXPECT_EQ(dialog.windowTitle(), "Add Files");
+        AddFilesFrom(dialog, src_, {"new.txt"});
+        dialog.AddClicked();
+        return d.result();
+    });
+    addButton->trigger();
+    EXPECT_TRUE(prompts_.dialogScripts.empty());
+    const Dump d = Read(created);
+    EXPECT_EQ(d.names, QStringList{"new.txt"});
+    EXPECT_TRUE(d.entries.at("new.txt").data.startsWith("new.txt: new"));
+    EXPECT_TRUE(UnzipAccepts(created));
+    EXPECT_TRUE(LogTexts().contains("1 file was added")) << LogTexts().join("\n").toStdString();
+    EXPECT_EQ(window_->ListModel().rowCount(), 1);
+    EXPECT_EQ(prompts_.messages.size(), 1u);
+}
+
+TEST(BeepRule, LongRunsBeepOnlyWhenAskedFor)
+{
+    QTemporaryDir dir;
+    auto options = CreateOptionStore(OpenSettingsFile(dir.filePath("Quiba.conf")));
+    struct Case {
+        bool option;
+        uint32_t elapsed;
+        bool beeps;
+    };
+    const Case cases[] = {{true, 10000, false}, {true, 10001, true}, {false, 60000, false}, {true, 0, false}};
+    for (const Case& c : cases) {
+        options->SetOption(optBeepOnLongOps, c.option);
+        EXPECT_EQ(NeedsBeep(*options, c.elapsed), c.beeps) << c.elapsed << " ms, option " << c.option;
     }
 }
 
