@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -393,4 +394,26 @@ TEST_F(AddFormTest, EnterInTheFilterAppliesTheMaskWithoutClosing)
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(d->result(), QDialog::Rejected);
     d->reject();
+}
+
+TEST_F(AddFormTest, ExecuteOpensTheSelectedEntriesInOrder)
+{
+    auto d = Open();
+    QStringList opened;
+    d->OnOpenEntry = [&](const QString& entry) { opened << entry; };
+    d->AddDroppedFiles({src_ + "/a.txt", src_ + "/B.dat", src_ + "/noext"});
+    TSelectionList& list = d->SelectionList();
+    list.item(2)->setSelected(true);
+    list.item(0)->setSelected(true);
+    // The list's context menu holds one item, "&Execute" on F9.
+    ASSERT_EQ(list.actions().size(), 1);
+    QAction* execute = list.actions().first();
+    EXPECT_EQ(execute->text(), "&Execute");
+    EXPECT_EQ(execute->shortcut(), QKeySequence(Qt::Key_F9));
+    execute->trigger();
+    EXPECT_EQ(opened, (QStringList{src_ + "/a.txt", src_ + "/noext"}));
+    // A double-click does the same.
+    opened.clear();
+    emit list.itemDoubleClicked(list.item(0));
+    EXPECT_EQ(opened, (QStringList{src_ + "/a.txt", src_ + "/noext"}));
 }
