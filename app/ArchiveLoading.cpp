@@ -19,19 +19,11 @@
 #include "QuibaListView.h"
 #include "SizeFormat.h"
 #include "VUDEvu.h"
+#include "WaitCursor.h"
 
 namespace quiba::app {
 
 namespace {
-
-// Restores the normal cursor on every path out of a load or a fill.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // Rows between two turns of the event loop while filling: often enough for Escape to
 // answer at once, rare enough that a 100,000-entry list is not slowed by it.
@@ -211,7 +203,7 @@ bool TMainform::FillList(const QString& status, bool cancellable, const std::fun
         progressBar_->hide();
         return false;
     }
-    BusyCursor cursor;
+    TWaitCursor cursor;
     list_->setUpdatesEnabled(false);
     listModel_->Clear();
     const int count = engine_->EntryCount();

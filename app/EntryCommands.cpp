@@ -16,20 +16,13 @@
 #include "MainForm.h"
 #include "Prompts.h"
 #include "VUDEvu.h"
+#include "WaitCursor.h"
 #include "ZipExceptions.h"
 #include "platform/NativePath.h"
 
 namespace quiba::app {
 
 namespace {
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // Clears the engine's root folder for one extraction and puts it back afterwards, also
 // when the engine throws: the root folder of an earlier extraction would otherwise move
@@ -91,7 +84,7 @@ bool TMainform::OpenWithAssociation(const QString& path)
 
 int TMainform::ExtractItemsToTemp(const QList<int>& rows, QStringList& paths)
 {
-    WaitCursor cursor;
+    TWaitCursor cursor;
     paths.clear();
     if (rows.isEmpty())
         return 4;
@@ -162,7 +155,7 @@ void TMainform::StringGrid1DblClick()
         quiba::TVUDEvu& engine = *engine_;
         int count = 0;
         {
-            WaitCursor cursor;
+            TWaitCursor cursor;
             TEngineRunGuard running(*this);
             NoRootDir noRootDir(engine);
             engine.FilesList.clear();
@@ -202,7 +195,7 @@ void TMainform::ViewImage1Click()
         log_->AddError(QStringLiteral("No files selected"));
         return;
     }
-    WaitCursor cursor;
+    TWaitCursor cursor;
     QStringList paths;
     if (ExtractItemsToTemp(rows, paths) != 1)
         return;

@@ -13,21 +13,10 @@
 #include "Prompts.h"
 #include "SizeFormat.h"
 #include "VUDEvu.h"
+#include "WaitCursor.h"
 #include "ZipExceptions.h"
 
 namespace quiba::app {
-
-namespace {
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-}  // namespace
 
 void TMainform::ErrorBox(const QString& text)
 {
@@ -59,7 +48,7 @@ void TMainform::ExtractCommand()
         return;
     }
     TEngineRunGuard running(*this);
-    WaitCursor cursor;
+    TWaitCursor cursor;
     engine.FilesList.clear();
     if (!options_.GetOption(optAllFiles).toBool()) {
         for (int row : CollectSelectedItems())
