@@ -292,8 +292,9 @@ void TMultiVolumeWriter::CopyOntoVolumes(TZipHeaderInfo& entry, TStream& data, u
     uint64_t remaining = size;
     uint64_t copied = 0;
     while (remaining > 0) {
-        // NextVolume leaves room on the new volume (a spanned disk without free space
-        // is refused), so every turn moves data.
+        // A new volume has room (a block has its size; a spanned disk without free
+        // space is refused and another asked for), so the data always moves on; a
+        // turn that finds no room only goes on to the next volume.
         uint64_t chunk = std::min<uint64_t>(remaining, static_cast<uint64_t>(std::max<int64_t>(RoomLeft(), 0)));
         remaining -= chunk;
         while (chunk > 0) {
