@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -375,6 +376,41 @@ TEST_F(UpdateCommandsTest, FirstAddCreatesANewArchiveFromTheToolbar)
     EXPECT_TRUE(LogTexts().contains("1 file was added")) << LogTexts().join("\n").toStdString();
     EXPECT_EQ(window_->ListModel().rowCount(), 1);
     EXPECT_EQ(prompts_.messages.size(), 1u);
+}
+
+TEST_F(UpdateCommandsTest, EscapeDuringAnAddCancelsItAndTheArchiveStays)
+{
+    const QString archive = OpenCopy("escape.zip");
+    const std::vector<uint8_t> before = ReadFile(archive.toStdString());
+    // A file big enough to be written in many pieces.
+    std::string big(4 << 20, '\0');
+    uint32_t state = 2463534242u;
+    for (char& ch : big) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        ch = static_cast<char>(state);
+    }
+    WriteFile((src_ + "/big.bin").toStdString(), big);
+    // Escape is released while the file is being compressed.
+    quiba::TVUDEvu& engine = window_->Engine();
+    auto onStart = engine.OnStartZip;
+    engine.OnStartZip = [&](quiba::TVUDEvu& sender, const std::string& name, quiba::TZipHeaderInfo& header,
+                            bool& skip) {
+        onStart(sender, name, header, skip);
+        QCoreApplication::postEvent(window_.get(), new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+    };
+    prompts_.messageAnswers.push_back(mbOk);
+    Add([&](TAddForm& d) { AddFilesFrom(d, src_, {"big.bin"}); });
+    engine.OnStartZip = onStart;
+    EXPECT_EQ(ReadFile(archive.toStdString()), before);
+    ASSERT_EQ(prompts_.messages.size(), 1u);
+    EXPECT_EQ(prompts_.messages[0].text, "User Aborted Operation");
+    EXPECT_EQ(prompts_.messages[0].icon, MessageIcon::Error);
+    EXPECT_TRUE(LogTexts().contains("User Aborted Operation")) << LogTexts().join("\n").toStdString();
+    EXPECT_FALSE(LogTexts().contains("1 file was added"));
+    EXPECT_EQ(window_->ListModel().rowCount(), 2);  // reloaded: the archive as it was
+    EXPECT_FALSE(window_->Busy);
 }
 
 TEST(BeepRule, LongRunsBeepOnlyWhenAskedFor)
