@@ -22,29 +22,12 @@
 #include "Prompts.h"
 #include "SizeFormat.h"
 #include "VUDEvu.h"
+#include "WaitCursor.h"
 #include "ZipExceptions.h"
 
 namespace quiba::app {
 
 namespace {
-
-// Shows the hourglass for its lifetime; Restore() ends it early.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { Restore(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-    void Restore()
-    {
-        if (active_)
-            QApplication::restoreOverrideCursor();
-        active_ = false;
-    }
-
-private:
-    bool active_ = true;
-};
 
 // The text the in-place comment field shows while several rows are selected.
 const QString kMultipleFiles = QStringLiteral("<Multiple Files>");

@@ -36,6 +36,7 @@
 #include "Prompts.h"
 #include "SettingsLocation.h"
 #include "VOZEvOvo.h"
+#include "WaitCursor.h"
 
 namespace quiba::app {
 
@@ -74,14 +75,6 @@ protected:
 
 private:
     std::function<void()> apply_;
-};
-
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
 bool OffersFiles(const QMimeData* data, Qt::DropAction action)
