@@ -37,8 +37,15 @@ int CompressionPercent(uint32_t compressedSize, uint32_t uncompressedSize)
 int TSortedZip::Compare(const TZipHeaderInfo* item, const TZipHeaderInfo* key) const
 {
     switch (SortType) {
-    case ByName:
-        return CompareNamesNoCase(item->StoredName(), key->StoredName());
+    case ByName: {
+        const std::string a = item->StoredName();
+        const std::string b = key->StoredName();
+        const int order = CompareNamesNoCase(a, b);
+        if (order != 0 || !CaseSensitiveNames)
+            return order;
+        const int exact = a.compare(b);
+        return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
+    }
     case ByFileName:
         return CompareNamesNoCase(item->FileName(), key->FileName());
     case ByDirectoryName:

@@ -35,6 +35,10 @@ public:
     int Compare(const TZipHeaderInfo* item, const TZipHeaderInfo* key) const override;
 
     TZipSortMode SortType = ByNone;
+    // In name order, names that differ only in letter case are still different names
+    // (a byte comparison breaks the tie). The writer's duplicate check uses this: on
+    // this system "a.h" and "A.h" are two files, and both belong in the archive.
+    bool CaseSensitiveNames = false;
 };
 
 }  // namespace quiba

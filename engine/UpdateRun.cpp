@@ -76,6 +76,7 @@ TRunState::TRunState()
 {
     NewMaster->SortType = ByNone;
     NewIndex->SortType = ByName;
+    NewIndex->CaseSensitiveNames = true;
     NewEnd.Reset();
 }
 

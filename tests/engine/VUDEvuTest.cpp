@@ -447,3 +447,38 @@ TEST_F(VUDEvuTest, DisposeDeletesAddedSourcesUnlessSkipped)
 }
 
 }  // namespace
+
+namespace {
+
+// Names that differ only in letter case are two files here: both are stored, and a
+// later update matches each of them to its own file. Only the very same name twice is
+// a duplicate.
+TEST_F(VUDEvuTest, NamesDifferingOnlyInCaseAreBothStored)
+{
+    MakeFiles(src, {{"inc/ipt_ttl.h", "lower"}, {"inc/ipt_TTL.h", "upper"}, {"other/inc/ipt_ttl.h", "copy"}});
+    std::vector<std::string> skipped;
+    zip.OnSkippingFile = [&](TVOZEvOvo&, TSkipReason, const std::string& name, int, bool&) { skipped.push_back(name); };
+    zip.SetZipName(archive);
+    zip.SetRootDir(src);
+    zip.SetRelativePaths(true);
+    zip.FilesList = {src + "/inc/ipt_ttl.h", src + "/inc/ipt_TTL.h"};
+    EXPECT_EQ(zip.ZipFiles(), 2);
+    EXPECT_TRUE(skipped.empty());
+    auto contents = ReadWithEngine(archive);
+    EXPECT_EQ(contents.at("inc\\ipt_ttl.h"), "lower");
+    EXPECT_EQ(contents.at("inc\\ipt_TTL.h"), "upper");
+
+    // The same stored name from another folder is a duplicate and is skipped.
+    zip.SetRelativePaths(false);
+    zip.SetStorePaths(false);
+    zip.FilesList = {src + "/other/inc/ipt_ttl.h", src + "/a.txt", src + "/inc/ipt_ttl.h"};
+    zip.ZipAction = zaReplace;
+    zip.ZipFiles();
+    EXPECT_EQ(skipped.size(), 1u);
+    contents = ReadWithEngine(archive);
+    EXPECT_EQ(contents.at("ipt_ttl.h"), "copy");
+    EXPECT_EQ(contents.at("inc\\ipt_TTL.h"), "upper");
+    PeerTestPasses(archive);
+}
+
+}  // namespace
