@@ -74,6 +74,10 @@ std::unique_ptr<TZipHeaderInfo> TFileAdder::Add(const std::string& path)
         entry->UncompressedSize = static_cast<uint32_t>(size);
     }
     NameEntry(*entry, path);
+    // The folder the stored names start from has no name of its own: an entry for it
+    // would have an empty name, which no reader can place.
+    if (directory && entry->StoredName().find_first_not_of('\\') == std::string::npos)
+        return nullptr;
     if (Refused(*entry, path, size))
         return nullptr;
     // volume hook: room for the local header on the current volume, else the next one.

@@ -482,3 +482,30 @@ TEST_F(VUDEvuTest, NamesDifferingOnlyInCaseAreBothStored)
 }
 
 }  // namespace
+
+namespace {
+
+// Adding the folder that the stored names start from, with directory entries: every
+// folder below it gets its entry, the folder itself none (its name would be empty).
+TEST_F(VUDEvuTest, RootFolderGetsNoEntryOfItsOwn)
+{
+    std::filesystem::create_directory(src + "/empty");
+    zip.SetZipName(archive);
+    zip.SetRootDir(src);
+    zip.SetRelativePaths(true);
+    zip.AddDirEntriesOnRecurse = true;
+    zip.FilesList = {src + "/", src + "/*.*"};
+    zip.ZipFiles();
+    const auto names = EntryNames(archive);
+    for (const auto& name : names)
+        EXPECT_FALSE(name.empty() || name == "\\") << "entry with an empty name";
+    EXPECT_NE(std::find(names.begin(), names.end(), "empty\\"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "sub\\deeper\\c.log"), names.end());
+    if (HasTool("unzip")) {
+        const auto r = RunCommand("unzip -t " + Quote(archive));
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output.find("mismatch"), std::string::npos) << r.output;
+    }
+}
+
+}  // namespace
