@@ -172,6 +172,7 @@ TAddForm::TAddForm(TOptionsManager& options, quiba::TVOZEvOvo& engine, TPrompts&
     files_->setSelectionBehavior(QAbstractItemView::SelectRows);
     files_->setSortingEnabled(true);
     files_->sortByColumn(0, Qt::AscendingOrder);
+    files_->setColumnWidth(0, 200);
     files_->setRootIndex(QModelIndex());
     filter_->installEventFilter(new TFilterEnter(filter_, [this] { ApplyFileFilter(); }));
     ApplyFileFilter();
