@@ -147,6 +147,13 @@ int TVUDEvu::RepairArchive()
         ReadDirectory();
         for (int i = 0; i < EntryCount(); ++i)
             TestEntry(i);
+    } else {
+        // A directory rebuilt by scanning may still hold an entry whose data the file
+        // cut short; copying it would end the repair with nothing written. Entries not
+        // tested yet are tested here, so the repair leaves out exactly those that fail.
+        TCursorGuard cursor(UserInterface, TCursorKind::HourGlass);
+        for (int i = 0; i < EntryCount(); ++i)
+            TestEntry(i);
     }
     const std::string folder = NativeFolderOf(ZipName());
     std::error_code ec;

@@ -567,7 +567,6 @@ TEST_F(UpdateCommandsTest, FixZipWritesTheSoundEntriesToANewFile)
         {"cut inside the fourth entry, chosen when asked", fourth + 40, false},
     };
     int n = 0;
-    QStringList blocked;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint8_t> bytes = ReadFile(whole.toStdString());
@@ -598,11 +597,6 @@ TEST_F(UpdateCommandsTest, FixZipWritesTheSoundEntriesToANewFile)
         prompts_.fileAnswers.clear();
         EXPECT_EQ(prompts_.fileRequests.back().caption, "Select a new name for the fixed file.");
         EXPECT_EQ(ReadFile(cut.toStdString()), bytes);  // the damaged file is not changed
-        if (!QFileInfo::exists(fixed) && !prompts_.messages.empty() &&
-            prompts_.messages.back().text == "The archive ends before the data of an entry") {
-            blocked << c.what;
-            continue;
-        }
         ASSERT_TRUE(QFileInfo::exists(fixed)) << LogTexts().join("\n").toStdString();
         EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.back().text.toStdString();
         EXPECT_TRUE(UnzipAccepts(fixed));
@@ -611,10 +605,6 @@ TEST_F(UpdateCommandsTest, FixZipWritesTheSoundEntriesToANewFile)
         for (const QString& name : d.names)
             EXPECT_EQ(d.entries.at(name).data, full.entries.at(name).data) << name.toStdString();
     }
-    if (!blocked.isEmpty())
-        GTEST_SKIP() << "engine fault (reported): RepairArchive stops with \"The archive ends before the data of "
-                        "an entry\" instead of dropping the entry that is cut short, in: "
-                     << blocked.join("; ").toStdString();
 }
 
 TEST_F(UpdateCommandsTest, ZipCommentEditsTheArchiveComment)

@@ -102,6 +102,36 @@ TEST_F(RepairTest, CancellingEitherFileDialogWritesNothing)
     }
 }
 
+// A directory already rebuilt by scanning, holding an entry the file cuts short: the
+// repair tests what was not tested yet and leaves that entry out instead of failing.
+TEST_F(RepairTest, ScannedDirectoryWithAnEntryCutShort)
+{
+    if (!HasTool("zip") || !HasTool("unzip") || !HasTool("python3"))
+        GTEST_SKIP() << "Info-ZIP zip and unzip and python3 are needed";
+    const auto r = RunCommand("cd " + Quote(src) + " && zip -q -X " + Quote(archive) + " one.txt two.bin three.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::string cut =
+        "import sys,zipfile\n"
+        "p=sys.argv[1]; z=zipfile.ZipFile(p); at=z.infolist()[2].header_offset; z.close()\n"
+        "b=open(p,'rb').read(); open(p,'wb').write(b[:at+40])\n";
+    WriteFile(dir / "cut.py", cut);
+    ASSERT_EQ(RunCommand("python3 " + Quote(dir / "cut.py") + " " + Quote(archive)).exitCode, 0);
+
+    zip.OnInCompleteZip = [](TVOZEvOvo&, TIncompleteZipMode& mode) { mode = izAssumeBad; };
+    zip.SetZipName(archive);
+    zip.ReadDirectory();
+    ASSERT_TRUE(zip.Rebuilt());
+    const std::string fixed = (dir.Path() / "fixed.zip").string();
+    zip.UserInterface.OpenFile = [&](const TOpenFileRequest&) -> std::optional<std::string> { return fixed; };
+    EXPECT_EQ(zip.RepairArchive(), 2);
+    const auto t = RunCommand("unzip -t " + Quote(fixed));
+    EXPECT_EQ(t.exitCode, 0) << t.output;
+    const auto contents = ReadWithEngine(fixed);
+    EXPECT_EQ(contents.size(), 2u);
+    EXPECT_EQ(contents.at("one.txt"), MixedBytes(40000, 11));
+    EXPECT_EQ(contents.at("two.bin"), MixedBytes(60000, 12));
+}
+
 // A failed test drops an entry only in a repair: an ordinary update copies the damaged
 // entry unchanged, and a test that was interrupted gives no verdict at all.
 TEST_F(RepairTest, OtherRunsKeepEntriesThatFailedOrDidNotFinishTheirTest)
