@@ -23,6 +23,8 @@
 #include <QFileSystemModel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -671,8 +673,16 @@ TEST_F(UpdateCommandsTest, InPlaceCommentOnRowsThreeAndFive)
     emit window_->InPlaceComment().returnPressed();  // the user accepts the text
     EXPECT_EQ(ReadFile(archive.toStdString()), before);
 
+    // The keyboard path: Return in the field of the open menu accepts the text and
+    // closes the menu; the menu's highlighted command (Cut here) is not triggered.
+    QSignalSpy cut(window_->Actions.Cut, &QAction::triggered);
+    window_->ListContextMenu().popup(QPoint(20, 20));
+    window_->ListContextMenu().setActiveAction(window_->Actions.Cut);
     window_->InPlaceComment().setText("checked by hand");
-    emit window_->InPlaceComment().returnPressed();  // the user accepts the text
+    window_->InPlaceComment().setFocus();
+    QTest::keyClick(&window_->InPlaceComment(), Qt::Key_Return);
+    EXPECT_EQ(cut.count(), 0);
+    EXPECT_FALSE(window_->ListContextMenu().isVisible());
     const Dump d = Read(archive);
     ASSERT_EQ(d.names.size(), 5);
     for (const QString& name : d.names) {
