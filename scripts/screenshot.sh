@@ -22,6 +22,9 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
 PY
 
 export XDG_CONFIG_HOME="$work/config"
+# A fresh configuration, without the tip of the day in front of the window.
+mkdir -p "$XDG_CONFIG_HOME/Quiba"
+printf '[%%General]\nStartupTips=0\n' > "$XDG_CONFIG_HOME/Quiba/Quiba.ini"
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   build/app/quiba "$1" &
   pid=$!
