@@ -15,7 +15,7 @@
 namespace quiba::app {
 
 // "Date & Time" is wider than the other columns so that a date and time fit unclipped.
-const int TArchiveListModel::DesignWidths[ColumnCount] = {150, 130, 0, 75, 75, 100, 60, 0, 0, 75};
+const int TArchiveListModel::DesignWidths[ColumnCount] = {150, 160, 0, 75, 75, 100, 60, 0, 0, 75};
 
 namespace {
 
