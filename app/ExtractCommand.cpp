@@ -23,6 +23,14 @@ void TMainform::ErrorBox(const QString& text)
     prompts_.Message(QStringLiteral("Quiba"), text, MessageIcon::Error, mbOk, mbOk);
 }
 
+void TMainform::ReportFailure(const QString& failure)
+{
+    if (failure.isEmpty())
+        return;
+    log_->AddError(failure);
+    ErrorBox(failure);
+}
+
 void TMainform::ExtractCommand()
 {
     quiba::TVOZEvOvo& engine = *engine_;

@@ -117,6 +117,9 @@ public:
     void ExtractCommand();
     // An error box captioned "Quiba".
     void ErrorBox(const QString& text);
+    // An engine error that ended a command: an error line and the error box; nothing
+    // when failure is empty.
+    void ReportFailure(const QString& failure);
 
     // File commands (FileCommands.cpp, EntryCommands.cpp)
     void NewZipButClick();

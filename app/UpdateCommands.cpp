@@ -122,10 +122,7 @@ void TMainform::AddButClick()
     // The list shows what is on disk now, also after a failed run (which left the
     // archive as it was).
     ReloadArchive();
-    if (!failure.isEmpty()) {
-        log_->AddError(failure);
-        ErrorBox(failure);
-    }
+    ReportFailure(failure);
 }
 
 void TMainform::DeleteButClick()
@@ -168,10 +165,7 @@ void TMainform::DeleteButClick()
         }
     }
     ReloadArchive();
-    if (!failure.isEmpty()) {
-        log_->AddError(failure);
-        ErrorBox(failure);
-    }
+    ReportFailure(failure);
 }
 
 void TMainform::FixZIP1Click()
@@ -187,10 +181,7 @@ void TMainform::FixZIP1Click()
         }
         ReloadArchive();
     }
-    if (!failure.isEmpty()) {
-        log_->AddError(failure);
-        ErrorBox(failure);
-    }
+    ReportFailure(failure);
 }
 
 void TMainform::ZipComment1Click()
@@ -219,10 +210,7 @@ void TMainform::ZipComment1Click()
         failure = QString::fromUtf8(error.what());
     }
     SetCommentIndicator(!engine.ArchiveComment().empty());
-    if (!failure.isEmpty()) {
-        log_->AddError(failure);
-        ErrorBox(failure);
-    }
+    ReportFailure(failure);
 }
 
 void TMainform::InPlaceCommentAcceptText(const QString& text)
@@ -248,10 +236,7 @@ void TMainform::InPlaceCommentAcceptText(const QString& text)
             failure = QString::fromUtf8(error.what());
         }
     }
-    if (!failure.isEmpty()) {
-        log_->AddError(failure);
-        ErrorBox(failure);
-    }
+    ReportFailure(failure);
 }
 
 }  // namespace quiba::app

@@ -153,15 +153,7 @@ Session::Session(bool quiet) : quiet_(quiet)
     Engine.UserInterface.MessageBox = [this](const std::string& caption, const std::string& text,
                                              TMessageButtons buttons, TMessageIcon) {
         Error(archiveArg_, caption.empty() ? text : caption + ": " + text);
-        switch (buttons) {
-        case TMessageButtons::Ok:
-            return TMessageResult::Ok;
-        case TMessageButtons::OkCancel:
-            return TMessageResult::Cancel;
-        case TMessageButtons::YesNo:
-            break;
-        }
-        return TMessageResult::No;
+        return RefusingAnswer(buttons);
     };
 }
 

@@ -28,6 +28,20 @@ struct TOpenFileRequest {
     std::string InitialDir;
 };
 
+// The answer of a user who declines: OK where that is the only button, else Cancel or No.
+inline TMessageResult RefusingAnswer(TMessageButtons buttons)
+{
+    switch (buttons) {
+    case TMessageButtons::Ok:
+        return TMessageResult::Ok;
+    case TMessageButtons::OkCancel:
+        return TMessageResult::Cancel;
+    case TMessageButtons::YesNo:
+        break;
+    }
+    return TMessageResult::No;
+}
+
 struct TUserInterfaceHooks {
     // Returns the chosen native path, or nullopt when the user cancelled.
     std::function<std::optional<std::string>(const TOpenFileRequest& request)> OpenFile;
@@ -55,17 +69,7 @@ struct TUserInterfaceHooks {
     TMessageResult ShowMessage(const std::string& caption, const std::string& text, TMessageButtons buttons,
                                TMessageIcon icon = TMessageIcon::None) const
     {
-        if (MessageBox)
-            return MessageBox(caption, text, buttons, icon);
-        switch (buttons) {
-        case TMessageButtons::Ok:
-            return TMessageResult::Ok;
-        case TMessageButtons::OkCancel:
-            return TMessageResult::Cancel;
-        case TMessageButtons::YesNo:
-            break;
-        }
-        return TMessageResult::No;
+        return MessageBox ? MessageBox(caption, text, buttons, icon) : RefusingAnswer(buttons);
     }
 
     void Process() const
