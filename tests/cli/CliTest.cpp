@@ -50,18 +50,6 @@ uint32_t Crc(const std::string& data)
         crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
-// Text that compresses, but not to nothing.
-std::string Mixed(size_t size, unsigned seed)
-{
-    std::string s(size, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (size_t i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        s[i] = (i % 89 < 55) ? static_cast<char>('a' + (i / 5) % 26) : static_cast<char>(x >> 24);
-    }
-    return s;
-}
-
 // name (with "/") -> contents; names ending in "/" are (empty) folders.
 using FileSet = std::map<std::string, std::string>;
 
@@ -69,9 +57,9 @@ FileSet TreeFiles()
 {
     return {{"a.txt", "hello, world\n"},
             {"empty.dat", ""},
-            {"big.bin", Mixed(300000, 1)},
-            {"sub/b.txt", Mixed(5000, 2)},
-            {"sub/deeper/c.log", Mixed(70000, 3)},
+            {"big.bin", MixedBytes(300000, 1)},
+            {"sub/b.txt", MixedBytes(5000, 2)},
+            {"sub/deeper/c.log", MixedBytes(70000, 3)},
             {"emptydir/", ""}};
 }
 
@@ -407,7 +395,7 @@ std::string NameKey(std::string name)
 
 TEST_F(CliTest, EveryListOrderSortsByItsKey)
 {
-    MakeTree(dir.Path() / "tree", {{"Zeta.txt", std::string(100, 'z')}, {"sub/alpha.dat", Mixed(900, 9)}});
+    MakeTree(dir.Path() / "tree", {{"Zeta.txt", std::string(100, 'z')}, {"sub/alpha.dat", MixedBytes(900, 9)}});
     // Distinct dates, two seconds apart at least (the format's resolution).
     int step = 0;
     for (const auto& e : fs::recursive_directory_iterator(dir.Path() / "tree")) {
@@ -464,19 +452,19 @@ TEST_F(CliTest, ExtractPatternsJunkPathsAndOverwriteModes)
 
     const auto some = Cli("extract x.zip -d part 'tree/sub/*'");
     ASSERT_EQ(some.exitCode, 0) << some.err;
-    EXPECT_EQ(Text(At("part/tree/sub/deeper/c.log")), Mixed(70000, 3));
+    EXPECT_EQ(Text(At("part/tree/sub/deeper/c.log")), MixedBytes(70000, 3));
     EXPECT_FALSE(fs::exists(At("part/tree/a.txt")));
 
     const auto flat = Cli("extract -j x.zip -d flat '*.txt' '*.LOG'");
     ASSERT_EQ(flat.exitCode, 0) << flat.err;
-    EXPECT_EQ(Text(At("flat/b.txt")), Mixed(5000, 2));
-    EXPECT_EQ(Text(At("flat/c.log")), Mixed(70000, 3));
+    EXPECT_EQ(Text(At("flat/b.txt")), MixedBytes(5000, 2));
+    EXPECT_EQ(Text(At("flat/c.log")), MixedBytes(70000, 3));
     EXPECT_EQ(Text(At("flat/a.txt")), "hello, world\n");
     EXPECT_FALSE(fs::exists(At("flat/tree")));
 
     const auto rooted = Cli("extract x.zip --root tree/sub -d rooted 'tree/sub/b.txt'");
     ASSERT_EQ(rooted.exitCode, 0) << rooted.err;
-    EXPECT_EQ(Text(At("rooted/b.txt")), Mixed(5000, 2));
+    EXPECT_EQ(Text(At("rooted/b.txt")), MixedBytes(5000, 2));
 
     const auto none = Cli("extract x.zip -d nothing 'nomatch*'");
     EXPECT_EQ(none.exitCode, 1);
@@ -546,7 +534,7 @@ TEST_F(CliTest, PasswordsComeFromAFileOrAPromptNeverFromArguments)
     ASSERT_EQ(add.exitCode, 0) << add.err;
     const PyArchive py = ReadWithPython(At("enc.zip"), "s3cret-Word");
     ASSERT_TRUE(py.ok) << py.error;
-    EXPECT_EQ(py.entries.at("tree/big.bin").crc, Crc(Mixed(300000, 1)));
+    EXPECT_EQ(py.entries.at("tree/big.bin").crc, Crc(MixedBytes(300000, 1)));
     EXPECT_EQ(UnzipTest(At("enc.zip"), "s3cret-Word"), 0);
     EXPECT_NE(UnzipTest(At("enc.zip"), "not-it"), 0);
     // The listing flags encrypted entries (folders are never encrypted).
@@ -566,7 +554,7 @@ TEST_F(CliTest, PasswordsComeFromAFileOrAPromptNeverFromArguments)
     // From standard input, as a script would pass it.
     const auto piped = Cli("extract enc.zip -d p --password-file -", At("pw"));
     ASSERT_EQ(piped.exitCode, 0) << piped.err;
-    EXPECT_EQ(Text(At("p/tree/sub/deeper/c.log")), Mixed(70000, 3));
+    EXPECT_EQ(Text(At("p/tree/sub/deeper/c.log")), MixedBytes(70000, 3));
 
     // A password typed as an argument is refused and never echoed.
     const auto argument = Cli("extract enc.zip -d q --password=s3cret-Word");
@@ -648,7 +636,7 @@ TEST_F(CliTest, RemoveCommentAndUpdateKeepEverythingElse)
     EXPECT_EQ(py.entries.count("tree/a.txt"), 0u);
     EXPECT_EQ(py.entries.count("tree/sub/deeper/c.log"), 0u);
     EXPECT_EQ(py.entries.at("tree/new.txt").crc, Crc("new\n"));
-    EXPECT_EQ(py.entries.at("tree/big.bin").crc, Crc(Mixed(300000, 1)));
+    EXPECT_EQ(py.entries.at("tree/big.bin").crc, Crc(MixedBytes(300000, 1)));
     EXPECT_EQ(UnzipTest(At("c.zip")), 0);
 }
 
@@ -674,7 +662,7 @@ TEST_F(CliTest, UpdateFreshenAndReplaceFollowFileDates)
         uint32_t a, b;
         bool hasNew;
     };
-    const std::string oldB = Mixed(5000, 2);
+    const std::string oldB = MixedBytes(5000, 2);
     const std::vector<Row> rows = {
         {"--freshen", Crc("changed a\n"), Crc(oldB), false},
         {"--update", Crc("changed a\n"), Crc(oldB), true},
@@ -746,7 +734,7 @@ TEST_F(CliTest, DamagedEntryFailsTheTestAndRepairKeepsTheRest)
     ASSERT_EQ(Cli("add d.zip -l 0 --paths tree/a.txt tree/sub/b.txt tree/big.bin").exitCode, 0);
     // Flip a byte inside b.txt's stored data (it is stored, so the text is in the file).
     auto bytes = ReadFile(At("d.zip"));
-    const std::string data = Mixed(5000, 2);
+    const std::string data = MixedBytes(5000, 2);
     const size_t at = std::string(bytes.begin(), bytes.end()).find(data.substr(0, 200));
     ASSERT_NE(at, std::string::npos);
     bytes[at + 100] ^= 0x55;
@@ -797,7 +785,7 @@ TEST_F(CliTest, RepairRebuildsACutOffArchiveFromItsEntries)
     const PyArchive py = ReadWithPython(At("fixed.zip"));
     ASSERT_TRUE(py.ok) << py.error;
     EXPECT_EQ(Names(py), (std::set<std::string>{"tree/a.txt", "tree/sub/b.txt", "tree/big.bin"}));
-    EXPECT_EQ(py.entries.at("tree/big.bin").crc, Crc(Mixed(300000, 1)));
+    EXPECT_EQ(py.entries.at("tree/big.bin").crc, Crc(MixedBytes(300000, 1)));
     EXPECT_EQ(UnzipTest(At("fixed.zip")), 0);
 }
 
@@ -806,7 +794,7 @@ TEST_F(CliTest, RepairRebuildsACutOffArchiveFromItsEntries)
 TEST_F(CliTest, BadInputGivesTheDocumentedExitCodeAndNamesTheFile)
 {
     ASSERT_EQ(Cli("add good.zip tree/a.txt").exitCode, 0);
-    WriteFile(At("junk.zip"), Mixed(5000, 7));
+    WriteFile(At("junk.zip"), MixedBytes(5000, 7));
     WriteFile(At("empty.zip"), std::string());
     struct Row {
         const char* args;
@@ -874,7 +862,7 @@ TEST_F(CliTest, SelfExtractorIsTheStubFollowedByAWorkingArchive)
 {
     ASSERT_EQ(Cli("add s.zip -r --paths tree").exitCode, 0);
     ASSERT_EQ(Cli("comment s.zip 'kept comment'").exitCode, 0);
-    const std::string stub = "MZ" + Mixed(6000, 11);
+    const std::string stub = "MZ" + MixedBytes(6000, 11);
     WriteFile(At("stub.bin"), stub);
     const auto r = Cli("sfx s.zip --stub stub.bin -o s-setup");
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -885,7 +873,7 @@ TEST_F(CliTest, SelfExtractorIsTheStubFollowedByAWorkingArchive)
     const PyArchive py = ReadWithPython(At("s-setup"));
     ASSERT_TRUE(py.ok) << py.error;
     EXPECT_EQ(py.comment, "kept comment");
-    EXPECT_EQ(py.entries.at("tree/big.bin").crc, Crc(Mixed(300000, 1)));
+    EXPECT_EQ(py.entries.at("tree/big.bin").crc, Crc(MixedBytes(300000, 1)));
     EXPECT_FALSE(fs::exists(At("s.EXE")));
 
     const auto noStub = Cli("sfx s.zip --stub nothere.bin");

@@ -25,18 +25,6 @@ using namespace quiba::test;
 
 namespace {
 
-std::string Pattern(size_t size, unsigned seed)
-{
-    std::string s(size, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (size_t i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        // Runs of text with some noise: compresses, but not to nothing.
-        s[i] = (i % 97 < 60) ? static_cast<char>('a' + (i / 7) % 26) : static_cast<char>(x >> 24);
-    }
-    return s;
-}
-
 TEST_F(ExtractFixture, StoredAndDeflatedEntriesExtractWithDates)
 {
     struct Row {
@@ -48,9 +36,9 @@ TEST_F(ExtractFixture, StoredAndDeflatedEntriesExtractWithDates)
         {"empty-stored.txt", "", 0},
         {"empty-deflated.txt", "", 8},
         {"small.txt", "hello, world\n", 8},
-        {"exactly32k.bin", Pattern(32768, 1), 0},
-        {"one-more.bin", Pattern(32769, 2), 0},
-        {"docs\\big.bin", Pattern(300000, 3), 8},
+        {"exactly32k.bin", MixedBytes(32768, 1), 0},
+        {"one-more.bin", MixedBytes(32769, 2), 0},
+        {"docs\\big.bin", MixedBytes(300000, 3), 8},
         {"docs\\deeper\\x.txt", "nested", 0},
     };
     ExtractArchive a;
@@ -91,7 +79,7 @@ TEST_F(ExtractFixture, StoredAndDeflatedEntriesExtractWithDates)
 // longer than the stored size. The entry is reported, its file removed, the run goes on.
 TEST_F(ExtractFixture, DamagedEntriesFailTheirCrcAndTheRunGoesOn)
 {
-    const std::string data = Pattern(100000, 4);
+    const std::string data = MixedBytes(100000, 4);
     ExtractArchive a;
     a.Add(With(Entry("badcrc.txt", "payload", 0), [](EntrySpec& e) { e.badCrc = true; }));
     a.Add(With(Entry("cut.bin", data, 8), [](EntrySpec& e) { e.cutDataTo = 5000; }));
@@ -139,7 +127,7 @@ TEST_F(ExtractFixture, UnknownMethodIsShownAndNotExtracted)
 TEST_F(ExtractFixture, CancelInsideStoredEntry)
 {
     ExtractArchive a;
-    a.Add(Entry("big.bin", Pattern(100000, 5), 0));
+    a.Add(Entry("big.bin", MixedBytes(100000, 5), 0));
     a.Add(Entry("never.txt", "x", 0));
     Open(a.Finish());
     zip.DoAll = true;

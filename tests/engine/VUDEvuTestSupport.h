@@ -14,18 +14,6 @@
 
 namespace quiba::test {
 
-// Text with some noise: compresses, but not to nothing.
-inline std::string MixedBytes(size_t size, unsigned seed)
-{
-    std::string s(size, '\0');
-    uint32_t x = seed * 2654435761u + 1;
-    for (size_t i = 0; i < size; ++i) {
-        x = x * 1103515245u + 12345u;
-        s[i] = (i % 97 < 60) ? static_cast<char>('a' + (i / 7) % 26) : static_cast<char>(x >> 24);
-    }
-    return s;
-}
-
 // name (with "/") -> contents
 using TFileSet = std::map<std::string, std::string>;
 

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <cstdint>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -97,6 +98,18 @@ inline std::string Quote(const std::string& text)
 inline bool HasTool(const std::string& name)
 {
     return RunCommand("command -v " + Quote(name) + " >/dev/null").exitCode == 0;
+}
+
+// Text with some noise, from a seed: compresses, but not to nothing.
+inline std::string MixedBytes(size_t size, unsigned seed)
+{
+    std::string s(size, '\0');
+    uint32_t x = seed * 2654435761u + 1;
+    for (size_t i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        s[i] = (i % 97 < 60) ? static_cast<char>('a' + (i / 7) % 26) : static_cast<char>(x >> 24);
+    }
+    return s;
 }
 
 inline std::string SharedFixtures()
