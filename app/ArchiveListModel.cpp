@@ -7,10 +7,10 @@
 #include <QMimeDatabase>
 #include <algorithm>
 
-#include "DosDateTime.h"
+#include "base/DosDateTime.h"
 #include "FileStyles.h"
 #include "SizeFormat.h"
-#include "VOZEvOvo.h"
+#include "read/VOZEvOvo.h"
 
 namespace quiba::app {
 

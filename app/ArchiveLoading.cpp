@@ -18,7 +18,7 @@
 #include "Prompts.h"
 #include "QuibaListView.h"
 #include "SizeFormat.h"
-#include "VUDEvu.h"
+#include "write/VUDEvu.h"
 #include "WaitCursor.h"
 
 namespace quiba::app {

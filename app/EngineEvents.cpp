@@ -7,7 +7,7 @@
 #include <QProgressBar>
 #include <QTimer>
 
-#include "DosDateTime.h"
+#include "base/DosDateTime.h"
 #include "IncompleteZipDlg.h"
 #include "InvalidPwdDlg.h"
 #include "LogDisplay.h"
@@ -15,7 +15,7 @@
 #include "Options.h"
 #include "Prompts.h"
 #include "SizeFormat.h"
-#include "VUDEvu.h"
+#include "write/VUDEvu.h"
 
 namespace quiba::app {
 

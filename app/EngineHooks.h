@@ -2,7 +2,7 @@
 // Answers the engine's user-interface hooks (file and folder dialogs, message boxes,
 // the busy cursor, message processing) through the program's prompt seam.
 
-#include "UserInterfaceHooks.h"
+#include "read/UserInterfaceHooks.h"
 
 namespace quiba::app {
 

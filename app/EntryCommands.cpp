@@ -11,13 +11,13 @@
 #include <cstdlib>
 
 #include "ArchiveListModel.h"
-#include "ExtractTarget.h"
+#include "read/ExtractTarget.h"
 #include "LogDisplay.h"
 #include "MainForm.h"
 #include "Prompts.h"
-#include "VUDEvu.h"
+#include "write/VUDEvu.h"
 #include "WaitCursor.h"
-#include "ZipExceptions.h"
+#include "base/ZipExceptions.h"
 #include "platform/NativePath.h"
 
 namespace quiba::app {

@@ -23,7 +23,7 @@
 #include "RecentDocuments.h"
 #include "ShellFileOperation.h"
 #include "SizeFormat.h"
-#include "VUDEvu.h"
+#include "write/VUDEvu.h"
 #include "platform/NativePath.h"
 
 namespace quiba::app {

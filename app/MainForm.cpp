@@ -34,7 +34,7 @@
 #include "HelpWindow.h"
 #include "Resources.h"
 #include "QuibaListView.h"
-#include "VUDEvu.h"
+#include "write/VUDEvu.h"
 #include "FormPlacement.h"
 #include "LogDisplay.h"
 #include "Options.h"

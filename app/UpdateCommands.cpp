@@ -21,9 +21,9 @@
 #include "Options.h"
 #include "Prompts.h"
 #include "SizeFormat.h"
-#include "VUDEvu.h"
+#include "write/VUDEvu.h"
 #include "WaitCursor.h"
-#include "ZipExceptions.h"
+#include "base/ZipExceptions.h"
 
 namespace quiba::app {
 

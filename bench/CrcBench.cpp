@@ -18,7 +18,7 @@
 #include <random>
 #include <vector>
 
-#include "Crc32.h"
+#include "format/Crc32.h"
 
 namespace quiba::bench {
 

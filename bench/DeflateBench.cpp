@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "BenchCommon.h"
-#include "deflate/DeflateCompressor.h"
+#include "codecs/deflate/DeflateCompressor.h"
 
 namespace quiba::bench {
 

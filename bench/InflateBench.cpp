@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "Crc32.h"
-#include "DecompressFrame.h"
-#include "Inflate.h"
+#include "format/Crc32.h"
+#include "codecs/DecompressFrame.h"
+#include "codecs/Inflate.h"
 
 namespace quiba::bench {
 

@@ -12,7 +12,7 @@
 #include <fstream>
 
 #include "BenchCommon.h"
-#include "VUDEvu.h"
+#include "write/VUDEvu.h"
 
 namespace quiba::bench {
 

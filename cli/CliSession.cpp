@@ -11,8 +11,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "Exception.h"
-#include "ZipExceptions.h"
+#include "base/Exception.h"
+#include "base/ZipExceptions.h"
 
 namespace quiba::cli {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "VUDEvu.h"
+#include "write/VUDEvu.h"
 
 namespace quiba::cli {
 

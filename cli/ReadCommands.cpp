@@ -4,10 +4,10 @@
 #include <filesystem>
 
 #include "CliSession.h"
-#include "DosDateTime.h"
-#include "Exception.h"
-#include "Wildcard.h"
-#include "ZipExceptions.h"
+#include "base/DosDateTime.h"
+#include "base/Exception.h"
+#include "io/Wildcard.h"
+#include "base/ZipExceptions.h"
 #include "platform/FileAttributes.h"
 
 namespace quiba::cli {

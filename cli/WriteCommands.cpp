@@ -11,7 +11,7 @@
 #include <set>
 
 #include "CliSession.h"
-#include "Exception.h"
+#include "base/Exception.h"
 #include "platform/NativePath.h"
 
 namespace quiba::cli {

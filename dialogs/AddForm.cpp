@@ -35,7 +35,7 @@
 #include "Options.h"
 #include "Prompts.h"
 #include "SettingsLocation.h"
-#include "VOZEvOvo.h"
+#include "read/VOZEvOvo.h"
 #include "WaitCursor.h"
 
 namespace quiba::app {

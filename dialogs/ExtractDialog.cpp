@@ -21,7 +21,7 @@
 #include "BrowseFolderDlg.h"
 #include "Options.h"
 #include "Prompts.h"
-#include "VOZEvOvo.h"
+#include "read/VOZEvOvo.h"
 
 namespace quiba::app {
 

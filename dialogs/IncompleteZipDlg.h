@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "ZipTypes.h"
+#include "format/ZipTypes.h"
 
 namespace quiba::app {
 

@@ -1,10 +1,10 @@
-#include "FileAttributes.h"
+#include "platform/FileAttributes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "NativePath.h"
+#include "platform/NativePath.h"
 
 namespace quiba::platform {
 namespace {

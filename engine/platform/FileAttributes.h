@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-#include "DosDateTime.h"
+#include "base/DosDateTime.h"
 
 namespace quiba::platform {
 

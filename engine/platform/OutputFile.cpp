@@ -1,4 +1,4 @@
-#include "OutputFile.h"
+#include "platform/OutputFile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "Exception.h"
-#include "Format.h"
-#include "NativePath.h"
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "platform/NativePath.h"
 
 namespace quiba::platform {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Stream.h"
+#include "base/Stream.h"
 
 namespace quiba::platform {
 

@@ -1,4 +1,4 @@
-#include "ShortName.h"
+#include "platform/ShortName.h"
 
 namespace quiba::platform {
 

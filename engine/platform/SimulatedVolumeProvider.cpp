@@ -1,10 +1,10 @@
-#include "SimulatedVolumeProvider.h"
+#include "platform/SimulatedVolumeProvider.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "NativePath.h"
+#include "platform/NativePath.h"
 
 namespace quiba::platform {
 namespace fs = std::filesystem;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "VolumeProvider.h"
+#include "platform/VolumeProvider.h"
 
 namespace quiba::platform {
 

@@ -1,10 +1,10 @@
-#include "TempName.h"
+#include "platform/TempName.h"
 
 #include <cstdlib>
 #include <unistd.h>
 #include <vector>
 
-#include "NativePath.h"
+#include "platform/NativePath.h"
 
 namespace quiba::platform {
 

@@ -1,4 +1,4 @@
-#include "VolumeProvider.h"
+#include "platform/VolumeProvider.h"
 
 #include <cctype>
 #include <filesystem>
@@ -7,7 +7,7 @@
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
-#include "NativePath.h"
+#include "platform/NativePath.h"
 
 namespace quiba::platform {
 namespace fs = std::filesystem;

@@ -32,7 +32,7 @@
 #include "ScriptedPrompts.h"
 #include "SettingsLocation.h"
 #include "TestSupport.h"
-#include "VUDEvu.h"
+#include "write/VUDEvu.h"
 
 using namespace quiba::app;
 using quiba::app::test::ScriptedPrompts;

@@ -23,8 +23,8 @@
 #include "ScriptedPrompts.h"
 #include "SettingsLocation.h"
 #include "TestSupport.h"
-#include "VUDEvu.h"
-#include "ZipExceptions.h"
+#include "write/VUDEvu.h"
+#include "base/ZipExceptions.h"
 
 using namespace quiba::app;
 using quiba::app::test::ScriptedPrompts;

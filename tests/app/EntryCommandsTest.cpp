@@ -7,7 +7,7 @@
 #include "ArchiveCommandFixture.h"
 #include "EntryCommands.h"
 #include "QuibaListView.h"
-#include "VUDEvu.h"
+#include "write/VUDEvu.h"
 
 using namespace quiba::app;
 using namespace quiba::app::test;

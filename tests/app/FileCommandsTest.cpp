@@ -12,7 +12,7 @@
 #include "BrowseFolderDlg.h"
 #include "RecentDocuments.h"
 #include "ShellFileOperation.h"
-#include "VUDEvu.h"
+#include "write/VUDEvu.h"
 #include "platform/SimulatedVolumeProvider.h"
 
 using namespace quiba::app;

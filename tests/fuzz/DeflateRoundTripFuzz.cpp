@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "deflate/DeflateCompressor.h"
+#include "codecs/deflate/DeflateCompressor.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Inflate.h"
-#include "Explode.h"
+#include "codecs/Inflate.h"
+#include "codecs/Explode.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Inflate.h"
+#include "codecs/Inflate.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "Exception.h"
-#include "Stream.h"
-#include "VOZEvOvo.h"
+#include "base/Exception.h"
+#include "base/Stream.h"
+#include "read/VOZEvOvo.h"
 
 namespace {
 

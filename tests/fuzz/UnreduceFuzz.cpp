@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Inflate.h"
-#include "Unreduce.h"
+#include "codecs/Inflate.h"
+#include "codecs/Unreduce.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "Inflate.h"
-#include "Unshrink.h"
+#include "codecs/Inflate.h"
+#include "codecs/Unshrink.h"
 
 namespace {
 

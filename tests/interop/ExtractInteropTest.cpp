@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "DosDateTime.h"
+#include "base/DosDateTime.h"
 #include "TestSupport.h"
-#include "VOZEvOvo.h"
+#include "read/VOZEvOvo.h"
 
 using namespace quiba;
 using namespace quiba::test;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../engine/VUDEvuTestSupport.h"
+#include "VUDEvuTestSupport.h"
 
 using namespace quiba;
 using namespace quiba::test;

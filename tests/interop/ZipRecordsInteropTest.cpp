@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "Crc32.h"
-#include "DosDateTime.h"
-#include "EndCentral.h"
+#include "format/Crc32.h"
+#include "base/DosDateTime.h"
+#include "format/EndCentral.h"
 #include "TestSupport.h"
-#include "ZipHeaderInfo.h"
-#include "ZipRecords.h"
+#include "format/ZipHeaderInfo.h"
+#include "format/ZipRecords.h"
 
 using namespace quiba;
 using namespace quiba::test;

@@ -1,0 +1,73 @@
+#include "codecs/DecoderDispatch.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "codecs/Explode.h"
+#include "codecs/Inflate.h"
+#include "codecs/Unreduce.h"
+#include "codecs/Unshrink.h"
+#include "base/ZipExceptions.h"
+
+namespace quiba {
+
+static_assert(int{drOk} == int{irComplete} && int{drBadData} == int{irBadData} &&
+              int{drBadLengths} == int{irBadLengths} && int{drNoMemory} == int{irNoMemory});
+
+bool IsKnownMethod(uint16_t method)
+{
+    return method <= kMethodImploded || method == kMethodDeflated;
+}
+
+int DecodeEntry(TDecompressFrame& frame, uint16_t method, uint16_t flags)
+{
+    switch (method) {
+    case kMethodStored:
+        frame.CopyStored();
+        return drOk;
+    case kMethodShrunk:
+        return Unshrink(frame);
+    case kMethodImploded:
+        return Explode(frame, flags);
+    case kMethodDeflated:
+        return Inflate(frame);
+    default:
+        if (method >= kMethodReducedFirst && method <= kMethodReducedLast)
+            return Unreduce(frame, method - kMethodReducedFirst + 1);
+        return drUnknownMethod;
+    }
+}
+
+size_t TMemoryDecodeHost::ReadArchive(uint8_t* buffer, size_t n)
+{
+    n = std::min(n, left_);
+    if (n > 0)
+        std::memcpy(buffer, in_, n);
+    in_ += n;
+    left_ -= n;
+    return n;
+}
+
+size_t TMemoryDecodeHost::WriteOutput(const uint8_t* data, size_t n)
+{
+    out_.insert(out_.end(), data, data + n);
+    return n;
+}
+
+int DecodeBuffer(uint16_t method, uint16_t flags, const uint8_t* in, size_t inSize, std::vector<uint8_t>& out,
+                 size_t uncompressedSize)
+{
+    TMemoryDecodeHost host(in, inSize, out);
+    TDecompressFrame frame(host);
+    TDecompressFrame::TEntry entry;
+    entry.compressedSize = inSize;
+    entry.uncompressedSize = static_cast<int64_t>(std::min<size_t>(uncompressedSize, INT64_MAX));
+    frame.BeginEntry(entry);
+    try {
+        return DecodeEntry(frame, method, flags);
+    } catch (const EBiggerThanUncompressed&) {
+        return drBadData;
+    }
+}
+
+}  // namespace quiba

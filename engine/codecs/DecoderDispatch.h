@@ -1,0 +1,66 @@
+#pragma once
+// Decoding one entry's data by its compression method: stored, shrunk, reduced
+// (factors 1 to 4), imploded and deflated. The extraction run calls DecodeEntry with
+// the frame prepared for the entry; tests and fuzz targets use DecodeBuffer.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "codecs/DecompressFrame.h"
+
+namespace quiba {
+
+// Compression methods the engine decodes.
+inline constexpr uint16_t kMethodStored = 0;
+inline constexpr uint16_t kMethodShrunk = 1;
+inline constexpr uint16_t kMethodReducedFirst = 2;  // factor 1
+inline constexpr uint16_t kMethodReducedLast = 5;   // factor 4
+inline constexpr uint16_t kMethodImploded = 6;
+inline constexpr uint16_t kMethodDeflated = 8;
+
+// The last error message an extraction sets for a method it does not know, and the
+// caption of the message box that shows it.
+inline constexpr const char* kUnknownCompressionMethod = "Unknown Compression Method";
+inline constexpr const char* kZipErrorCaption = "Zip Error";
+
+// Result of decoding one entry. The first four are the decoders' own results (the
+// values of TInflateResult); drUnknownMethod means nothing was decoded.
+enum TDecodeResult : int {
+    drOk = 0,            // the data was decoded to its end
+    drBadData = 1,       // damaged data ended decoding early
+    drBadLengths = 2,    // a bad block type or an impossible code (inflate, explode)
+    drNoMemory = 3,      // the decoder's tables could not be allocated
+    drUnknownMethod = 4, // a method the engine does not decode (e.g. 7, tokenizing)
+};
+
+bool IsKnownMethod(uint16_t method);
+
+// Decodes the frame's current entry (BeginEntry done) with the decoder of method.
+// flags is the entry's general purpose bit flag (explode reads its window size and
+// tree count from bits 1 and 2; the other methods ignore it). Exceptions of the frame
+// (cancel, premature end, the size guard, write errors) pass through, except where
+// inflate absorbs them inside a block. An unknown method reads nothing and returns
+// drUnknownMethod; the caller reports kUnknownCompressionMethod.
+int DecodeEntry(TDecompressFrame& frame, uint16_t method, uint16_t flags);
+
+// Reads compressed data from memory and appends the decoded bytes to a vector.
+class TMemoryDecodeHost : public TDecompressHost {
+public:
+    TMemoryDecodeHost(const uint8_t* in, size_t size, std::vector<uint8_t>& out) : in_(in), left_(size), out_(out) {}
+    size_t ReadArchive(uint8_t* buffer, size_t n) override;
+    size_t WriteOutput(const uint8_t* data, size_t n) override;
+
+private:
+    const uint8_t* in_;
+    size_t left_;
+    std::vector<uint8_t>& out_;
+};
+
+// Decodes in[0, inSize) as the data of an entry with the given method, flags and
+// uncompressed size, appending the output to out. Output beyond uncompressedSize is
+// refused by the frame's size guard; that ends decoding with drBadData.
+int DecodeBuffer(uint16_t method, uint16_t flags, const uint8_t* in, size_t inSize, std::vector<uint8_t>& out,
+                 size_t uncompressedSize);
+
+}  // namespace quiba

@@ -1,0 +1,50 @@
+#pragma once
+// Building the entry lists of a directory read without quadratic work.
+//
+// TSortedZip keeps its order by bisection and vector insertion, which is quadratic
+// when items arrive out of order (an archive written back to front inserts every
+// entry at the front). These helpers produce exactly the lists that adding the
+// items one by one would, in O(n log n).
+
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "format/SortedZip.h"
+
+namespace quiba {
+
+// Collects the entries of a directory read in the order the central directory lists
+// them, refusing a second entry with the same disk and local offset at once (the
+// moment adding it to the master list would raise), and hands them over in physical
+// order at the end.
+class TMasterListBuilder {
+public:
+    // Takes the entry unless one with the same disk and local header offset is
+    // already there; returns false (and frees nothing: the caller keeps it) then.
+    bool Add(std::unique_ptr<TZipHeaderInfo>& entry);
+    int Count() const { return static_cast<int>(entries_.size()); }
+    // Moves every entry into master (empty, ByNone order, owning) in physical order.
+    void MoveInto(TSortedZip& master);
+
+private:
+    static uint64_t Key(const TZipHeaderInfo& entry)
+    {
+        return (static_cast<uint64_t>(entry.DiskStart) << 32) | entry.LocalHeaderOffset;
+    }
+
+    std::vector<std::unique_ptr<TZipHeaderInfo>> entries_;
+    std::unordered_set<uint64_t> keys_;
+};
+
+// A non-owning view of master's entries in the given order, with the duplicate policy
+// accept: the same sequence as adding every entry of master, in master order, with
+// TSortedZip::Add. For ByNone the caller uses master itself.
+std::unique_ptr<TSortedZip> BuildSortedView(const TSortedZip& master, TZipSortMode mode);
+
+// The same view built the plain way, one bisection insertion per entry (quadratic in
+// the worst case): the reference the fast build is checked against.
+std::unique_ptr<TSortedZip> BuildSortedViewByInsertion(const TSortedZip& master, TZipSortMode mode);
+
+}  // namespace quiba

@@ -1,0 +1,72 @@
+#include "format/SortedZip.h"
+
+#include "base/DosDateTime.h"
+
+namespace quiba {
+
+int CompareNamesNoCase(std::string_view a, std::string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        auto ca = static_cast<uint8_t>(a[i]);
+        auto cb = static_cast<uint8_t>(b[i]);
+        if (ca >= 'a' && ca <= 'z')
+            ca = static_cast<uint8_t>(ca - 32);
+        if (cb >= 'a' && cb <= 'z')
+            cb = static_cast<uint8_t>(cb - 32);
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+int CompressionPercent(uint32_t compressedSize, uint32_t uncompressedSize)
+{
+    if (uncompressedSize == 0)
+        return 0;
+    const uint64_t scaled = static_cast<uint64_t>(compressedSize) * 100;
+    uint64_t quotient = scaled / uncompressedSize;
+    const uint64_t twiceRemainder = (scaled % uncompressedSize) * 2;
+    if (twiceRemainder > uncompressedSize || (twiceRemainder == uncompressedSize && (quotient & 1)))
+        ++quotient;
+    return static_cast<int>(std::min<uint64_t>(quotient, 100));
+}
+
+int TSortedZip::Compare(const TZipHeaderInfo* item, const TZipHeaderInfo* key) const
+{
+    switch (SortType) {
+    case ByName: {
+        const std::string a = item->StoredName();
+        const std::string b = key->StoredName();
+        const int order = CompareNamesNoCase(a, b);
+        if (order != 0 || !CaseSensitiveNames)
+            return order;
+        const int exact = a.compare(b);
+        return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
+    }
+    case ByFileName:
+        return CompareNamesNoCase(item->FileName(), key->FileName());
+    case ByDirectoryName:
+        return CompareNamesNoCase(item->Directory(), key->Directory());
+    case ByDate:
+        return DosDateTimeToDateTimeOrZero(key->DosDateTime) > DosDateTimeToDateTimeOrZero(item->DosDateTime) ? 1 : -1;
+    case ByCompressedSize:
+        return key->CompressedSize > item->CompressedSize ? 1 : -1;
+    case ByUnCompressedSize:
+        return key->UncompressedSize > item->UncompressedSize ? 1 : -1;
+    case ByRate:
+        return CompressionPercent(key->CompressedSize, key->UncompressedSize) -
+               CompressionPercent(item->CompressedSize, item->UncompressedSize);
+    case ByNone:
+        break;
+    }
+    if (item->DiskStart != key->DiskStart)
+        return item->DiskStart < key->DiskStart ? -1 : 1;
+    if (key->LocalHeaderOffset < item->LocalHeaderOffset)
+        return 1;
+    return key->LocalHeaderOffset == item->LocalHeaderOffset ? 0 : -1;
+}
+
+}  // namespace quiba

@@ -1,0 +1,106 @@
+#pragma once
+// TZipHeaderInfo: one archive entry as the engine holds it, read from and written to a
+// local or central header.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/Stream.h"
+
+namespace quiba {
+
+// Asked by LoadCentral when the central directory continues on the next disk of a set:
+// replaces stream by the next disk's stream (positioned at its start). Returns false
+// when there is no next disk.
+using TNextDiskFunc = std::function<bool(TStream*& stream)>;
+
+class TZipHeaderInfo {
+public:
+    TZipHeaderInfo() = default;
+
+    // Copies every field but OemNames; the comment text only when the source holds it.
+    void Assign(const TZipHeaderInfo& source);
+    void AssignTo(TZipHeaderInfo& target) const { target.Assign(*this); }
+
+    const std::string& FileName() const { return fileName_; }
+    const std::string& Directory() const { return directory_; }
+    void SetFileName(std::string_view name);
+    // A non-empty directory always ends in "\".
+    void SetDirectory(std::string_view directory);
+    // Directory + FileName, "\" separated.
+    std::string StoredName() const { return directory_ + fileName_; }
+    void SetStoredName(std::string_view name);
+
+    bool OemNames() const { return oemNames_; }
+    void SetOemNames(bool on);
+
+    // The comment text, or none while it is not loaded (CommentLength may still be > 0).
+    const std::optional<std::string>& Comment() const { return comment_; }
+    void SetComment(std::string_view text);
+    // Keeps CommentLength: used when the text is loaded lazily from the archive.
+    void SetLoadedComment(std::string text) { comment_ = std::move(text); }
+
+    // Reads a central header at the stream position; the stream is left after the name.
+    // On failure the position is restored and false returned; nothing is raised.
+    bool LoadCentral(TStream*& stream, const TNextDiskFunc& nextDisk = {});
+    bool LoadCentral(TStream& stream);
+    // Reads a local header; leaves the stream after the name.
+    bool LoadLocal(TStream& stream);
+
+    // Writes the 46 fixed bytes, the name, exactly CentralExtraLength bytes of extra
+    // (taken from extra, zero-padded if it is shorter) and the comment.
+    void StoreCentral(TStream& stream, const std::vector<uint8_t>& extra = {});
+    // Sets LocalHeaderOffset to the position, writes the 30 fixed bytes and the name.
+    void StoreLocal(TStream& stream);
+
+    // The name as it goes on disk, and the flags that go with it (bit 11 follows it).
+    std::string EncodedName() const;
+    uint16_t FlagsForStore() const;
+
+    uint32_t LocalRecordSize() const { return 30u + NameLength + LocalExtraLength; }
+    uint32_t CentralRecordSize() const { return 46u + NameLength + CentralExtraLength + CommentLength; }
+
+    bool IsEncrypted() const { return (Flags & 0x0001) != 0; }
+    bool UsesDescriptor() const { return (Flags & 0x0008) != 0; }
+    bool HasComment() const { return CommentLength != 0; }
+    bool IsDirectory() const { return fileName_.empty() && !directory_.empty(); }
+    uint8_t HostSystem() const { return static_cast<uint8_t>(VersionMadeBy >> 8); }
+
+    uint16_t VersionMadeBy = 20;
+    uint16_t VersionNeeded = 20;
+    uint16_t Flags = 0;
+    uint16_t CompressionMethod = 8;
+    uint32_t DosDateTime = 0;
+    uint32_t Crc32 = 0xFFFFFFFFu;
+    uint32_t CompressedSize = 0;    // includes the 12-byte encryption header
+    uint32_t UncompressedSize = 0;
+    // Length of the name as stored on disk (which may differ from the UTF-8 length
+    // held in memory): offsets into the archive are computed from it.
+    uint16_t NameLength = 0;
+    uint16_t CentralExtraLength = 0;
+    uint16_t LocalExtraLength = 0;
+    uint16_t CommentLength = 0;
+    uint16_t DiskStart = 0;
+    uint16_t InternalAttributes = 1;
+    uint32_t ExternalAttributes = 32;  // archive attribute
+    uint32_t LocalHeaderOffset = 0;
+    uint32_t CentralHeaderOffset = 0;
+    bool MatchedForRun = false;
+    uint8_t TestState = 0;  // 0 untested, 1 passed, 2 failed
+    bool Selected = false;
+
+private:
+    void RecomputeNameLength();
+    void SetNameFromDisk(const std::string& raw, bool convertOem);
+
+    std::string fileName_;
+    std::string directory_;
+    std::optional<std::string> comment_;
+    bool oemNames_ = false;
+};
+
+}  // namespace quiba

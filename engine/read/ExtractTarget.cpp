@@ -1,0 +1,172 @@
+#include "read/ExtractTarget.h"
+
+#include <vector>
+
+#include "io/BufferStream.h"
+#include "base/Exception.h"
+#include "io/PathHelpers.h"
+#include "format/ZipHeaderInfo.h"
+#include "format/ZipRecords.h"
+#include "platform/FileAttributes.h"
+#include "platform/NativePath.h"
+#include "platform/OutputFile.h"
+
+namespace quiba {
+
+namespace {
+
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsDriveLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Adds one component to the parts already kept, applying "." and "..".
+void PushComponent(std::vector<std::string>& parts, std::string component)
+{
+    for (char& c : component)
+        if (c == '\0')
+            c = '_';
+    if (component.empty() || component == ".")
+        return;
+    if (component == "..") {
+        // Climbing above the top is ignored: the path stays below the destination.
+        if (!parts.empty())
+            parts.pop_back();
+        return;
+    }
+    parts.push_back(std::move(component));
+}
+
+}  // namespace
+
+std::string ConfinedRelativePath(std::string_view stored)
+{
+    if (stored.size() >= 2 && stored[1] == ':' && IsDriveLetter(stored[0]))
+        stored.remove_prefix(2);
+    std::vector<std::string> parts;
+    std::string component;
+    for (char c : stored) {
+        if (c == '\\' || c == '/') {
+            PushComponent(parts, std::move(component));
+            component.clear();
+        } else {
+            component += c;
+        }
+    }
+    PushComponent(parts, std::move(component));
+    std::string result;
+    for (const std::string& part : parts) {
+        if (!result.empty())
+            result += '\\';
+        result += part;
+    }
+    return result;
+}
+
+std::string StripRootDir(const std::string& directory, const std::string& rootDir)
+{
+    if (rootDir.empty() || directory.size() < rootDir.size())
+        return directory;
+    for (size_t i = 0; i < rootDir.size(); ++i)
+        if (LowerAscii(directory[i]) != LowerAscii(rootDir[i]))
+            return directory;
+    return directory.substr(rootDir.size());
+}
+
+std::string ExtractDestination(const std::string& destDir, const std::string& rootDir, const TZipHeaderInfo& entry,
+                               bool recreateDirs)
+{
+    std::string stored = entry.FileName();
+    if (recreateDirs && !entry.Directory().empty())
+        stored = StripRootDir(entry.Directory(), rootDir) + stored;
+    // Absolute, drive-qualified and climbing names all land below the destination:
+    // an archive never decides where outside it a file is written.
+    const std::string relative = platform::ToNativePath(ConfinedRelativePath(stored));
+    if (destDir.empty())
+        return relative;
+    return relative.empty() ? destDir : destDir + "/" + relative;
+}
+
+std::string NativeFolderOf(const std::string& nativePath)
+{
+    const size_t slash = nativePath.find_last_of('/');
+    return slash == std::string::npos ? std::string() : nativePath.substr(0, slash);
+}
+
+bool DateAllowsOverwrite(TUZOverwriteMode mode, TDateTime entryDate, TDateTime fileDate)
+{
+    if (mode == ifNewer)
+        return entryDate > fileDate;
+    if (mode == ifOlder)
+        return entryDate < fileDate;
+    return false;
+}
+
+bool TargetExists(const std::string& nativePath)
+{
+    const platform::TPathKind kind = platform::PathKind(platform::FromNativePath(nativePath));
+    return kind != platform::TPathKind::None && kind != platform::TPathKind::Directory;
+}
+
+namespace {
+
+bool IsReadOnlyFile(const std::string& path)
+{
+    if (platform::PathKind(path) != platform::TPathKind::File)
+        return false;
+    const auto attributes = platform::GetFileAttributes(path);
+    return attributes && (*attributes & platform::faReadOnly) != 0;
+}
+
+std::unique_ptr<TStream> TryCreate(const std::string& path)
+{
+    // A link is replaced, never written through: remove it, then create the file.
+    if (platform::PathKind(path) == platform::TPathKind::SymLink)
+        platform::RemoveFile(path);
+    // The system lets a privileged process write a read-only file; the attribute
+    // still means "do not replace" unless the caller allows it.
+    if (IsReadOnlyFile(path))
+        return nullptr;
+    try {
+        return std::make_unique<platform::TNewFileStream>(path);
+    } catch (const EFOpenError&) {
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<TStream> CreateOutputFile(const std::string& nativePath, bool replaceReadOnly)
+{
+    const std::string path = platform::FromNativePath(nativePath);
+    if (auto file = TryCreate(path))
+        return file;
+    if (!replaceReadOnly)
+        return nullptr;
+    const auto attributes = platform::GetFileAttributes(path);
+    if (attributes && (*attributes & platform::faReadOnly) != 0)
+        platform::SetFileAttributes(path, *attributes & ~uint32_t{platform::faReadOnly});
+    return TryCreate(path);
+}
+
+void ApplyEntryDateAndAttributes(const std::string& nativePath, const TZipHeaderInfo& entry, bool retainAttributes)
+{
+    const std::string path = platform::FromNativePath(nativePath);
+    platform::SetFileDosDateTime(path, ValidateDosDateTime(entry.DosDateTime));
+    if (!retainAttributes)
+        return;
+    // Archives made on Unix keep the file's mode in the high half of the external
+    // attributes; it says more than the MS-DOS read-only bit, which is derived from it.
+    const uint32_t unixMode = entry.ExternalAttributes >> 16;
+    if (entry.HostSystem() == kHostUnix && unixMode != 0)
+        platform::ApplyUnixMode(path, unixMode);
+    else
+        platform::SetFileAttributes(path, entry.ExternalAttributes & 0xFF);
+}
+
+}  // namespace quiba

@@ -1,0 +1,380 @@
+#include "read/ExtractionRun.h"
+
+#include "codecs/DecoderDispatch.h"
+#include "read/ExtractTarget.h"
+#include "read/PasswordCheck.h"
+#include "io/PathHelpers.h"
+#include "read/VOZEvOvo.h"
+#include "io/Wildcard.h"
+#include "base/ZipExceptions.h"
+#include "format/ZipHeaderInfo.h"
+#include "format/ZipRecords.h"
+#include "platform/NativePath.h"
+#include "platform/OutputFile.h"
+
+namespace quiba {
+
+namespace {
+
+constexpr const char* kPrematureEnd = "Premature end of file reached";
+
+std::string EnginePath(const std::string& native)
+{
+    return platform::FromNativePath(native);
+}
+
+}  // namespace
+
+// The reading key schedule never needs random header bytes: a fixed seed spares the
+// system's random source.
+TExtractionRun::TExtractionRun(TVOZEvOvo& owner, bool testing, const TZipHeaderInfo* only)
+    : owner_(owner), working_(owner.workingRecord_), testing_(testing), only_(only), cipher_(0)
+{
+}
+
+TExtractionRun::~TExtractionRun() = default;
+
+int TExtractionRun::Run()
+{
+    owner_.cancelRequested_ = false;
+    keepZipOpen_ = owner_.KeepZipOpen;
+    // Part switching and the per-entry seeks must find the archive open throughout.
+    owner_.KeepZipOpen = true;
+    try {
+        Body();
+    } catch (...) {
+        Finish();
+        throw;
+    }
+    Finish();
+    return extracted_;
+}
+
+void TExtractionRun::Body()
+{
+    // The frame sees the run only as its host.
+    frame_ = std::make_unique<TDecompressFrame>(static_cast<TDecompressHost&>(*this));
+    const std::string destDir = owner_.DestDir();
+    if (!destDir.empty() && !DirExists(EnginePath(destDir)))
+        ForceDirectories(EnginePath(destDir));
+
+    // A multi-disk set is visited in disk and offset order, so that each part is asked
+    // for once, in sequence.
+    sortMode_ = owner_.SortMode;
+    if (owner_.view_ && owner_.EndCentral().ThisDisk != 0 && owner_.view_->SortType != ByNone) {
+        viewOrder_ = owner_.view_->SortType;
+        owner_.SortEntries(ByNone);
+        viewSwitched_ = true;
+    }
+
+    ChooseEntries();
+    bool stopNow = false;
+    if (owner_.OnStartUnZipInfo)
+        owner_.OnStartUnZipInfo(owner_, filesToProcess_, totalBytes_, stopNow);
+    if (filesToProcess_ <= 0 || stopNow)
+        return;
+    for (int i = 0; i < owner_.EntryCount(); ++i) {
+        if (!owner_.DoAll && !owner_.View().Get(i)->MatchedForRun)
+            continue;
+        do
+            ProcessEntry(i);
+        while (retry_);
+    }
+}
+
+void TExtractionRun::Finish()
+{
+    // An exception leaves the current output file on disk, closed, without date or
+    // attributes.
+    output_.reset();
+    file_.reset();
+    frame_.reset();
+    owner_.FilesList.clear();
+    if (viewSwitched_) {
+        owner_.SortEntries(viewOrder_);
+        owner_.SortMode = sortMode_;
+        viewSwitched_ = false;
+    }
+    owner_.KeepZipOpen = keepZipOpen_;
+    if (owner_.OnUnZipComplete)
+        owner_.OnUnZipComplete(owner_, extracted_);
+}
+
+// Marks the entries the run takes and adds up the bytes they will produce.
+void TExtractionRun::ChooseEntries()
+{
+    filesToProcess_ = owner_.EntryCount();
+    totalBytes_ = 0;
+    for (int i = 0; i < owner_.EntryCount(); ++i) {
+        TZipHeaderInfo& entry = *owner_.View().Get(i);
+        bool chosen = owner_.DoAll;
+        if (entry.FileName().empty() && !owner_.RecreateDirs)
+            chosen = false;  // a folder is only made when folders are recreated
+        else if (only_)
+            chosen = chosen || &entry == only_;
+        else if (!chosen)
+            chosen = MatchesFilesList(entry);
+        entry.MatchedForRun = chosen;
+        if (chosen)
+            totalBytes_ += entry.UncompressedSize;
+        else
+            --filesToProcess_;
+    }
+    frame_->SetRunTotal(totalBytes_);
+}
+
+bool TExtractionRun::MatchesFilesList(const TZipHeaderInfo& entry) const
+{
+    const std::string name = entry.StoredName();
+    for (const std::string& pattern : owner_.FilesList)
+        if (WildcardMatch(pattern, name))
+            return true;
+    return false;
+}
+
+void TExtractionRun::ProcessEntry(int index)
+{
+    retry_ = false;
+    working_.Assign(*owner_.View().Get(index));
+    const std::string fname =
+        testing_ ? std::string() : ExtractDestination(owner_.DestDir(), owner_.RootDir(), working_, owner_.RecreateDirs);
+    if (working_.FileName().empty())
+        ProcessDirectoryEntry(fname);
+    else
+        ProcessFileEntry(index, fname);
+}
+
+// A directory entry raises no event; it counts as extracted.
+void TExtractionRun::ProcessDirectoryEntry(const std::string& folder)
+{
+    if (!testing_ && owner_.RecreateDirs && !folder.empty() && !DirExists(EnginePath(folder)))
+        ForceDirectories(EnginePath(folder));
+    ++extracted_;
+}
+
+void TExtractionRun::ProcessFileEntry(int index, std::string fname)
+{
+    const int64_t dataStart = LocateData();
+    bool skip = false;
+    if (owner_.OnStartUnZip)
+        owner_.OnStartUnZip(owner_, index, fname, skip);
+    if (skip)
+        return;
+    if (!testing_) {
+        const std::string folder = NativeFolderOf(fname);
+        if (!folder.empty() && !DirExists(EnginePath(folder)))
+            ForceDirectories(EnginePath(folder));
+    }
+    if (working_.IsEncrypted()) {
+        owner_.stream_->SetPosition(dataStart);
+        if (!AcceptEntryPassword(owner_, index, *owner_.stream_, cipher_, working_)) {
+            Skip(skipBadPassword, working_.StoredName(), index, true);
+            return;
+        }
+    }
+    if (!testing_ && !OpenTarget(index, fname))
+        return;
+    const bool success = DecodeData(dataStart + (working_.IsEncrypted() ? TTraditionalCipher::kHeaderSize : 0));
+    CloseOutput();
+    if (success && !testing_)
+        ApplyEntryDateAndAttributes(fname, working_, owner_.RetainAttributes);
+    Verdict(index, fname);
+}
+
+// Reads the local header (on the entry's part of a multi-disk set) and returns where
+// the entry's data starts: the local name and extra field may differ in length from
+// the central ones.
+int64_t TExtractionRun::LocateData()
+{
+    if (owner_.DiskCount() > 1 && working_.DiskStart != owner_.currentDisk_)
+        owner_.LoadPart(working_.DiskStart + 1);
+    TStream& stream = *owner_.stream_;
+    stream.SetPosition(working_.LocalHeaderOffset);
+    uint8_t local[kLocalHeaderSize];
+    int64_t got = 0;
+    while (got < static_cast<int64_t>(sizeof local)) {
+        const int64_t n = stream.Read(local + got, static_cast<int64_t>(sizeof local) - got);
+        if (n <= 0)
+            throw EFatalUnzipError(kPrematureEnd);
+        got += n;
+    }
+    return static_cast<int64_t>(working_.LocalHeaderOffset) + static_cast<int64_t>(kLocalHeaderSize) +
+           GetU16(local + 26) + GetU16(local + 28);
+}
+
+bool TExtractionRun::OpenTarget(int index, std::string& fname)
+{
+    if (TargetExists(fname) && owner_.OverwriteMode != Always && !OverwriteAllowed(index, fname)) {
+        Skip(skipNoOverwrite, fname, index, true);
+        return false;
+    }
+    file_ = CreateOutputFile(fname, owner_.ReplaceReadOnly);
+    if (!file_) {
+        Skip(skipCreateError, fname, index, true);
+        return false;
+    }
+    output_ = std::make_unique<TS_BufferStream>(*file_, TS_BufferStream::DefaultBufferSize);
+    output_->FlushOnDestroy = owner_.FlushFilesOnClose;
+    return true;
+}
+
+bool TExtractionRun::OverwriteAllowed(int index, std::string& fname)
+{
+    switch (owner_.OverwriteMode) {
+    case Prompt: {
+        if (owner_.OnPromptForOverwrite) {
+            bool overwrite = false;
+            owner_.OnPromptForOverwrite(owner_, overwrite, index, fname);
+            return overwrite;
+        }
+        const std::string text = "Replace existing file " + owner_.EntryName(index) + "?";
+        return owner_.UserInterface.ShowMessage("File Exists Alert", text, TMessageButtons::YesNo,
+                                                TMessageIcon::Question) == TMessageResult::Yes;
+    }
+    case ifNewer:
+    case ifOlder:
+        return DateAllowsOverwrite(owner_.OverwriteMode, owner_.EntryDateTime(index),
+                                   FileAgeDateTime(EnginePath(fname)));
+    case Always:
+        return true;
+    case Never:
+        break;
+    }
+    return false;
+}
+
+// Decodes the working entry from dataStart. True when the decoder ran to its end (its
+// output may still be wrong: the CRC decides); false when the output outgrew the
+// stored size or the method is unknown.
+bool TExtractionRun::DecodeData(int64_t dataStart)
+{
+    const bool encrypted = working_.IsEncrypted();
+    const bool stored = working_.CompressionMethod == kMethodStored;
+    TDecompressFrame::TEntry entry;
+    entry.compressedSize = working_.CompressedSize;
+    entry.uncompressedSize = working_.UncompressedSize;
+    // Compressed data is decrypted as it is fetched; stored data has no fetching
+    // step and is decrypted in the sink, with the same key state.
+    entry.decryptInput = encrypted && !stored;
+    entry.decryptOutput = encrypted && stored;
+    owner_.stream_->SetPosition(dataStart);
+    frame_->BeginEntry(entry);
+    try {
+        if (DecodeEntry(*frame_, working_.CompressionMethod, working_.Flags) != drUnknownMethod)
+            return true;
+    } catch (const EBiggerThanUncompressed&) {
+        return false;
+    }
+    if (!testing_)
+        owner_.LastErrorMessage = kUnknownCompressionMethod;
+    owner_.UserInterface.ShowMessage(kZipErrorCaption, kUnknownCompressionMethod, TMessageButtons::Ok,
+                                     TMessageIcon::Error);
+    return false;
+}
+
+void TExtractionRun::CloseOutput()
+{
+    if (!output_)
+        return;
+    const bool written = output_->Flush();
+    output_.reset();
+    file_.reset();
+    if (!written)
+        throw ECantWriteUCF("Cant write uncompressed file");
+}
+
+// The CRC decides: a good entry is reported and counted; a bad one is reported (for
+// an encrypted entry as a wrong password, with the chance of another) and its output
+// removed.
+void TExtractionRun::Verdict(int index, const std::string& fname)
+{
+    const uint32_t crc = frame_->Crc();
+    if (crc == working_.Crc32) {
+        if (owner_.OnEndUnZip)
+            owner_.OnEndUnZip(owner_, index, fname);
+        ++extracted_;
+        return;
+    }
+    if (!testing_)
+        platform::RemoveFile(EnginePath(fname));
+    if (!working_.IsEncrypted()) {
+        if (owner_.OnBadCRC)
+            owner_.OnBadCRC(owner_, crc, working_.Crc32, index);
+    } else if (AskForAnotherPassword(owner_, index)) {
+        retry_ = true;
+    } else {
+        // The bytes were produced already, so the run's total keeps them.
+        Skip(skipBadPassword, working_.StoredName(), index, false);
+    }
+}
+
+void TExtractionRun::Skip(TSkipReason reason, const std::string& name, int index, bool lowerTotal)
+{
+    if (owner_.OnSkippingFile) {
+        bool retry = false;  // offered to the handler, not consulted
+        owner_.OnSkippingFile(owner_, reason, name, index, retry);
+    }
+    if (lowerTotal) {
+        totalBytes_ -= working_.UncompressedSize;
+        frame_->SetRunTotal(totalBytes_);
+    }
+}
+
+// ---- The frame's host --------------------------------------------------------------
+
+size_t TExtractionRun::ReadArchive(uint8_t* buffer, size_t n)
+{
+    const int64_t got = owner_.stream_->Read(buffer, static_cast<int64_t>(n));
+    return got > 0 ? static_cast<size_t>(got) : 0;
+}
+
+TDecompressHost::TNextPart TExtractionRun::LoadNextPart()
+{
+    // Data can continue only on a following part of a set, and only a handler can
+    // bring it.
+    if (owner_.MultiMode() == mmNone || !owner_.OnGetNextDisk || owner_.currentDisk_ + 1 >= owner_.DiskCount())
+        return TNextPart::NotMultiDisk;
+    owner_.LoadPart(owner_.currentDisk_ + 2);
+    return owner_.stream_ ? TNextPart::Loaded : TNextPart::NoStream;
+}
+
+void TExtractionRun::ProcessMessages()
+{
+    if (owner_.DoProcessMessages)
+        owner_.UserInterface.Process();
+}
+
+bool TExtractionRun::TakeCancelRequest()
+{
+    return owner_.TakeCancelRequest();
+}
+
+void TExtractionRun::Decrypt(uint8_t* buffer, size_t n)
+{
+    if (owner_.OnDecrypt)
+        owner_.OnDecrypt(owner_, buffer, static_cast<int>(n), owner_.Password);
+    else
+        cipher_.DecryptBuffer(buffer, n);
+}
+
+size_t TExtractionRun::WriteOutput(const uint8_t* data, size_t n)
+{
+    if (testing_)
+        return n;  // a test only looks at the bytes
+    const int64_t written = output_->Write(data, static_cast<int64_t>(n));
+    return written > 0 ? static_cast<size_t>(written) : 0;
+}
+
+void TExtractionRun::FilePercentDone(int percent)
+{
+    if (owner_.OnFilePercentDone)
+        owner_.OnFilePercentDone(owner_, percent);
+}
+
+void TExtractionRun::TotalPercentDone(int percent)
+{
+    if (owner_.OnTotalPercentDone)
+        owner_.OnTotalPercentDone(owner_, percent);
+}
+
+}  // namespace quiba

@@ -1,0 +1,85 @@
+#pragma once
+// One extraction or test run of TVOZEvOvo: choosing the entries, the events of the
+// run, and for every entry the local header, the password, the overwrite decision,
+// decoding through the decompression frame, the CRC verdict, the date and the
+// attributes. The run is the frame's host: it feeds it archive bytes (switching parts
+// of a multi-disk set), decrypts, writes the output and turns progress into events.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "io/BufferStream.h"
+#include "codecs/DecompressFrame.h"
+#include "format/SortedZip.h"
+#include "codecs/TraditionalCipher.h"
+#include "format/ZipTypes.h"
+
+namespace quiba {
+
+class TVOZEvOvo;
+class TZipHeaderInfo;
+
+class TExtractionRun : private TDecompressHost {
+public:
+    // testing: nothing is written, destinations are empty. only: when given, the one
+    // entry the run takes (a test of a single entry); otherwise DoAll and FilesList
+    // choose.
+    TExtractionRun(TVOZEvOvo& owner, bool testing, const TZipHeaderInfo* only);
+    ~TExtractionRun() override;
+    TExtractionRun(const TExtractionRun&) = delete;
+    TExtractionRun& operator=(const TExtractionRun&) = delete;
+
+    // Runs over the open archive; returns the number of entries extracted (good CRC,
+    // plus directory entries). The run's closing steps (OnUnZipComplete, FilesList
+    // emptied, view order and KeepZipOpen restored) happen also when it raises.
+    int Run();
+
+private:
+    // The frame's host.
+    size_t ReadArchive(uint8_t* buffer, size_t n) override;
+    TNextPart LoadNextPart() override;
+    void ProcessMessages() override;
+    bool TakeCancelRequest() override;
+    void Decrypt(uint8_t* buffer, size_t n) override;
+    size_t WriteOutput(const uint8_t* data, size_t n) override;
+    void FilePercentDone(int percent) override;
+    void TotalPercentDone(int percent) override;
+
+    void Body();
+    void Finish();
+    void ChooseEntries();
+    bool MatchesFilesList(const TZipHeaderInfo& entry) const;
+    void ProcessEntry(int index);
+    void ProcessDirectoryEntry(const std::string& folder);
+    void ProcessFileEntry(int index, std::string fname);
+    int64_t LocateData();
+    bool OpenTarget(int index, std::string& fname);
+    bool OverwriteAllowed(int index, std::string& fname);
+    bool DecodeData(int64_t dataStart);
+    void CloseOutput();
+    void Verdict(int index, const std::string& fname);
+    void Skip(TSkipReason reason, const std::string& name, int index, bool lowerTotal);
+
+    TVOZEvOvo& owner_;
+    TZipHeaderInfo& working_;
+    const bool testing_;
+    const TZipHeaderInfo* only_;
+    std::unique_ptr<TDecompressFrame> frame_;
+    TTraditionalCipher cipher_;
+    std::unique_ptr<TStream> file_;
+    std::unique_ptr<TS_BufferStream> output_;
+
+    int filesToProcess_ = 0;
+    int extracted_ = 0;
+    int64_t totalBytes_ = 0;
+    bool retry_ = false;
+
+    // Restored when the run ends.
+    bool keepZipOpen_ = false;
+    bool viewSwitched_ = false;
+    TZipSortMode viewOrder_ = ByNone;
+    TZipSortMode sortMode_ = ByNone;
+};
+
+}  // namespace quiba

@@ -1,0 +1,307 @@
+#include "write/AddFile.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "format/Crc32.h"
+#include "write/FileListExpander.h"
+#include "base/DosDateTime.h"
+#include "base/Format.h"
+#include "io/LFNFileStream.h"
+#include "write/MultiVolumeWriter.h"
+#include "io/PathHelpers.h"
+#include "codecs/SecureRandom.h"
+#include "write/StoredNames.h"
+#include "write/UpdateRun.h"
+#include "write/VUDEvu.h"
+#include "base/ZipExceptions.h"
+#include "platform/FileAttributes.h"
+#include "platform/NativePath.h"
+
+namespace quiba {
+
+namespace {
+
+constexpr uint64_t kLargestFile = 0xFFFFFFFFull;  // sizes are 32-bit without Zip64
+constexpr uint32_t kStoredPiece = 32768;
+constexpr uint32_t kCrcPiece = 8192;
+
+int Percent(uint64_t done, uint64_t total)
+{
+    if (total == 0)
+        return 0;
+    return static_cast<int>(std::min<uint64_t>(100, (done * 100 + total / 2) / total));
+}
+
+[[noreturn]] void RefuseLargeFile(const std::string& path)
+{
+    throw Exception(Format("%s is 4 GiB or larger: a zip archive without Zip64 records cannot hold it",
+                           platform::ToNativePath(path).c_str()));
+}
+
+}  // namespace
+
+TFileAdder::TFileAdder(TVUDEvu& owner, TRunState& state) : owner_(owner), state_(state) {}
+
+std::unique_ptr<TZipHeaderInfo> TFileAdder::NewRecord() const
+{
+    auto entry = std::make_unique<TZipHeaderInfo>();
+    entry->SetOemNames(owner_.OEMConvert);
+    return entry;
+}
+
+std::unique_ptr<TZipHeaderInfo> TFileAdder::Add(const std::string& path)
+{
+    const bool directory = !path.empty() && path.back() == '\\';
+    auto entry = NewRecord();
+    std::unique_ptr<TStream> source;
+    uint64_t size = 0;
+    if (directory) {
+        PrepareDirectory(*entry, path);
+    } else {
+        // A file that vanished since the list was made is left out without a word.
+        if (!FileExists(path))
+            return nullptr;
+        std::error_code ec;
+        size = std::filesystem::file_size(platform::ToNativePath(path), ec);
+        if (size > kLargestFile)
+            RefuseLargeFile(path);
+        source = OpenSource(path);
+        if (!source)
+            return nullptr;
+        entry->ExternalAttributes = platform::GetFileAttributes(path).value_or(platform::faArchive);
+        entry->DosDateTime = platform::GetFileDosDateTime(source->Handle()).value_or(DateTimeToDosDateTime(Now()));
+        entry->UncompressedSize = static_cast<uint32_t>(size);
+    }
+    NameEntry(*entry, path);
+    // The folder the stored names start from has no name of its own: an entry for it
+    // would have an empty name, which no reader can place.
+    if (directory && entry->StoredName().find_first_not_of('\\') == std::string::npos)
+        return nullptr;
+    if (Refused(*entry, path, size))
+        return nullptr;
+    // volume hook: room for the local header on the current volume, else the next one.
+    // A file's data then goes to a temporary file, and its header is written once,
+    // right before the data is copied onto the volumes.
+    if (state_.Volumes)
+        state_.Volumes->StartEntry(*entry);
+    if (directory || !state_.Volumes)
+        entry->StoreLocal(*state_.Output);  // a placeholder until the sizes are known
+    if (!directory && state_.Volumes) {
+        TMultiVolumeWriter::TEntryData data(*state_.Volumes);
+        WriteData(*entry, *source, path);
+        data.Finish(*entry);
+    } else if (!directory) {
+        WriteData(*entry, *source, path);
+    }
+    source.reset();
+    if (!directory && owner_.ResetArchiveBitOnZip) {
+        if (auto attributes = platform::GetFileAttributes(path))
+            platform::SetFileAttributes(path, *attributes & ~platform::faArchive);
+    }
+    if (owner_.OnEndZip)
+        owner_.OnEndZip(owner_, platform::ToNativePath(path), entry->UncompressedSize, entry->CompressedSize,
+                        static_cast<uint32_t>(state_.Output->Position()));
+    return entry;
+}
+
+// A directory entry has no data; its date is the directory's, or now when it has none.
+void TFileAdder::PrepareDirectory(TZipHeaderInfo& entry, const std::string& path) const
+{
+    const std::string dir = path.substr(0, path.size() - 1);
+    const bool root = dir.empty() || (dir.size() == 2 && dir[1] == ':');
+    const auto date = root ? std::nullopt : platform::GetFileDosDateTime(dir);
+    entry.DosDateTime = date.value_or(DateTimeToDosDateTime(Now()));
+    entry.Crc32 = 0;
+    entry.CompressedSize = 0;
+    entry.UncompressedSize = 0;
+    entry.CompressionMethod = 0;
+    entry.InternalAttributes = 0;
+    if (auto attributes = root ? std::nullopt : platform::GetFileAttributes(dir))
+        entry.ExternalAttributes = *attributes;
+}
+
+// Opens the file, asking OnSkippingFile whether to try again when it cannot be opened.
+std::unique_ptr<TStream> TFileAdder::OpenSource(const std::string& path) const
+{
+    for (;;) {
+        try {
+            return std::make_unique<TLFNFileStream>(path, TS_BufferStream::DefaultBufferSize, false,
+                                                    platform::fmOpenRead);
+        } catch (const EStreamError&) {
+            bool retry = false;
+            if (owner_.OnSkippingFile)
+                owner_.OnSkippingFile(owner_, skipOpenError, platform::ToNativePath(path), -1, retry);
+            if (!retry)
+                return nullptr;
+        }
+    }
+}
+
+void TFileAdder::NameEntry(TZipHeaderInfo& entry, const std::string& path) const
+{
+    TStoredNameRule rule{owner_.StorePaths(), owner_.RelativePaths(), owner_.StoreVolumes(), EngineRootDir(owner_)};
+    std::string stored = path;
+    if (owner_.Store83Names) {
+        stored = ShortName(path);
+        if (!rule.RootDir.empty())
+            rule.RootDir = ShortName(rule.RootDir);
+    }
+    entry.SetFileName(NamePart(stored));
+    entry.LocalHeaderOffset = static_cast<uint32_t>(state_.Output->Position());
+    entry.InternalAttributes = entry.IsDirectory() || path.back() == '\\' ? 0 : 2;
+    entry.DiskStart = static_cast<uint16_t>(state_.CurrentDisk);
+    entry.SetDirectory(StoredDirectory(stored, rule));
+}
+
+// The duplicate check and OnStartZip: true when the file is not to be added.
+bool TFileAdder::Refused(TZipHeaderInfo& entry, const std::string& path, uint64_t size) const
+{
+    int index = 0;
+    bool skip = state_.NewIndex->Find(&entry, index);
+    if (skip) {
+        bool retry = false;
+        if (owner_.OnSkippingFile)
+            owner_.OnSkippingFile(owner_, skipNoOverwrite, platform::ToNativePath(path), -1, retry);
+    } else if (owner_.OnStartZip) {
+        owner_.OnStartZip(owner_, platform::ToNativePath(path), entry, skip);
+    }
+    if (skip)
+        state_.TotalBytes -= std::min(state_.TotalBytes, size);
+    return skip;
+}
+
+void TFileAdder::WriteData(TZipHeaderInfo& entry, TStream& source, const std::string& path)
+{
+    source_ = &source;
+    bytesRead_ = 0;
+    expectedSize_ = entry.UncompressedSize;
+    crc_ = Crc32Initial;
+    encrypt_ = !owner_.Password.empty();
+    uint32_t headerCrc = 0;
+    if (encrypt_) {
+        // The header carries the CRC, so the file is read once before its data.
+        headerCrc = CrcPass(source, path);
+        WriteEncryptionHeader(headerCrc);
+    }
+    const bool store = owner_.PackLevel <= 0 || MatchesPatternList(owner_.NoCompressList, entry.FileName());
+    if (store) {
+        StoreData();
+        entry.CompressedSize = static_cast<uint32_t>(bytesRead_);
+        entry.CompressionMethod = 0;
+        entry.InternalAttributes = 0;
+    } else {
+        state_.Compressor.CompressEntry(
+            entry, std::min(owner_.PackLevel, 9), [this](uint8_t* d, uint32_t n) { return ReadInput(d, n); },
+            [this](const uint8_t* d, uint32_t n) { WriteOutput(d, n); });
+    }
+    entry.Crc32 = ~crc_;
+    entry.UncompressedSize = static_cast<uint32_t>(bytesRead_);
+    if (encrypt_) {
+        // A file that changed between the two readings would get a header that does
+        // not fit its data: no reader could open the entry.
+        if (entry.Crc32 != headerCrc)
+            throw Exception(Format("%s changed while it was being added", platform::ToNativePath(path).c_str()));
+        entry.Flags |= 0x0001;
+        entry.CompressedSize += TTraditionalCipher::kHeaderSize;
+    }
+    if (!state_.Volumes)
+        RewriteLocalHeader(entry);
+    source_ = nullptr;
+}
+
+uint32_t TFileAdder::CrcPass(TStream& source, const std::string& path)
+{
+    scratch_.resize(kCrcPiece);
+    uint32_t crc = Crc32Initial;
+    uint64_t total = 0;
+    for (int64_t got; (got = source.Read(scratch_.data(), kCrcPiece)) > 0;) {
+        crc = Crc32Update(crc, scratch_.data(), static_cast<size_t>(got));
+        total += static_cast<uint64_t>(got);
+        if (total > kLargestFile)
+            RefuseLargeFile(path);
+    }
+    source.Seek(0, soBeginning);
+    return ~crc;
+}
+
+// Ten bytes from the system's random source, then the CRC's two high bytes; all
+// encrypted with keys made from the password. They bypass the output routine (an
+// OnEncrypt handler never sees them) but count in the compressed size.
+void TFileAdder::WriteEncryptionHeader(uint32_t crc)
+{
+    TTraditionalCipher::THeader header{};
+    FillSecureRandom(header.data(), 10);
+    header[10] = static_cast<uint8_t>(crc >> 16);
+    header[11] = static_cast<uint8_t>(crc >> 24);
+    cipher_.InitKeys(owner_.Password);
+    for (uint8_t& b : header)
+        b = cipher_.EncryptByte(b);
+    state_.Output->Write(header.data(), static_cast<int64_t>(header.size()));
+}
+
+void TFileAdder::StoreData()
+{
+    std::vector<uint8_t> piece(kStoredPiece);
+    for (uint32_t got; (got = ReadInput(piece.data(), kStoredPiece)) != 0;)
+        WriteOutput(piece.data(), got);
+}
+
+// The placeholder is overwritten with the final values; the name is the same, so the
+// header has the same length.
+void TFileAdder::RewriteLocalHeader(TZipHeaderInfo& entry)
+{
+    TStream& out = *state_.Output;
+    const int64_t end = out.Position();
+    out.Seek(entry.LocalHeaderOffset, soBeginning);
+    entry.StoreLocal(out);
+    out.Seek(end, soBeginning);
+}
+
+// Delivers the full count until the file ends (the compressed bytes depend on it).
+uint32_t TFileAdder::ReadInput(uint8_t* dest, uint32_t count)
+{
+    uint32_t done = 0;
+    while (done < count) {
+        const int64_t got = source_->Read(dest + done, count - done);
+        if (got <= 0)
+            break;
+        done += static_cast<uint32_t>(got);
+    }
+    if (done == 0)
+        return 0;
+    // A file that grows while it is read must still fit the 32-bit sizes.
+    if (bytesRead_ + done > kLargestFile)
+        throw Exception("A file grew to 4 GiB or more while it was being added");
+    crc_ = Crc32Update(crc_, dest, done);
+    ReportProgress(done);
+    return done;
+}
+
+void TFileAdder::ReportProgress(uint32_t count)
+{
+    bytesRead_ += count;
+    if (owner_.OnFilePercentDone)
+        owner_.OnFilePercentDone(owner_, Percent(bytesRead_, expectedSize_) / (state_.Volumes ? 2 : 1));
+    state_.BytesDone += count;
+    if (owner_.OnTotalPercentDone)
+        owner_.OnTotalPercentDone(owner_, Percent(state_.BytesDone, state_.TotalBytes));
+}
+
+// The compressor still reads its window through data, so encryption works on a copy.
+void TFileAdder::WriteOutput(const uint8_t* data, uint32_t count)
+{
+    const uint8_t* out = data;
+    if (encrypt_) {
+        scratch_.assign(data, data + count);
+        if (owner_.OnEncrypt)
+            owner_.OnEncrypt(owner_, scratch_.data(), static_cast<int>(count), owner_.Password);
+        else
+            cipher_.EncryptBuffer(scratch_.data(), count);
+        out = scratch_.data();
+    }
+    state_.Output->Write(out, count);
+    owner_.ProcessMessagesAndCheckCancel();
+}
+
+}  // namespace quiba

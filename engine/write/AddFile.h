@@ -1,0 +1,61 @@
+#pragma once
+// TFileAdder: turns one file or directory into one new entry of the archive being
+// written: attributes and date, stored name, duplicate check, the events around it,
+// the encryption header, storing or compressing, and the final local header. Every
+// byte of the file passes the input routine (CRC-32, progress) and every byte of the
+// entry the output routine (encryption, no-room check through the output stream,
+// cancel).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Stream.h"
+#include "codecs/TraditionalCipher.h"
+#include "format/ZipHeaderInfo.h"
+
+namespace quiba {
+
+class TVUDEvu;
+struct TRunState;
+
+class TFileAdder {
+public:
+    TFileAdder(TVUDEvu& owner, TRunState& state);
+
+    // Adds the file or directory (engine path; a directory ends in "\"). Returns the
+    // new entry, or none when nothing was added (vanished, unreadable, duplicate,
+    // skipped by a handler). A file of 4 GiB or more raises Exception.
+    std::unique_ptr<TZipHeaderInfo> Add(const std::string& path);
+
+private:
+    std::unique_ptr<TZipHeaderInfo> NewRecord() const;
+    void PrepareDirectory(TZipHeaderInfo& entry, const std::string& path) const;
+    std::unique_ptr<TStream> OpenSource(const std::string& path) const;
+    void NameEntry(TZipHeaderInfo& entry, const std::string& path) const;
+    bool Refused(TZipHeaderInfo& entry, const std::string& path, uint64_t size) const;
+    void WriteData(TZipHeaderInfo& entry, TStream& source, const std::string& path);
+    uint32_t CrcPass(TStream& source, const std::string& path);
+    void WriteEncryptionHeader(uint32_t crc);
+    void StoreData();
+    void RewriteLocalHeader(TZipHeaderInfo& entry);
+
+    // The routines the compressor and the stored copy move the data through.
+    uint32_t ReadInput(uint8_t* dest, uint32_t count);
+    void WriteOutput(const uint8_t* data, uint32_t count);
+    void ReportProgress(uint32_t count);
+
+    TVUDEvu& owner_;
+    TRunState& state_;
+    // The file being added.
+    TStream* source_ = nullptr;
+    uint32_t crc_ = 0;
+    uint64_t bytesRead_ = 0;
+    uint64_t expectedSize_ = 0;
+    bool encrypt_ = false;
+    TTraditionalCipher cipher_;
+    std::vector<uint8_t> scratch_;
+};
+
+}  // namespace quiba

@@ -1,0 +1,502 @@
+#include "write/UpdateRun.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <unordered_set>
+
+#include "write/AddFile.h"
+#include "write/FileListExpander.h"
+#include "base/Format.h"
+#include "io/LFNFileStream.h"
+#include "write/MultiVolumeWriter.h"
+#include "io/PathHelpers.h"
+#include "write/StoredNames.h"
+#include "write/VUDEvu.h"
+#include "io/Wildcard.h"
+#include "base/ZipExceptions.h"
+#include "platform/FileAttributes.h"
+#include "platform/FileStamp.h"
+#include "platform/FileStream.h"
+#include "platform/NativePath.h"
+
+namespace quiba {
+
+namespace {
+
+constexpr uint32_t kLocalSignature = 0x04034B50u;
+constexpr uint32_t kCentralSignature = 0x02014B50u;
+constexpr uint32_t kDescriptorSignature = 0x08074B50u;
+constexpr int kMaxEntries = 0xFFFF;  // the end record counts entries in 16 bits
+
+uint16_t GetU16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t GetU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Puts the component back as it was before the run, on every way out of it.
+class TRunSettingsGuard {
+public:
+    explicit TRunSettingsGuard(TVUDEvu& owner)
+        : owner_(owner), sortMode_(owner.SortMode), keepZipOpen_(owner.KeepZipOpen)
+    {
+        owner.KeepZipOpen = true;
+    }
+    ~TRunSettingsGuard()
+    {
+        owner_.KeepZipOpen = keepZipOpen_;
+        owner_.FilesList.clear();
+    }
+    TZipSortMode SortMode() const { return sortMode_; }
+
+private:
+    TVUDEvu& owner_;
+    TZipSortMode sortMode_;
+    bool keepZipOpen_;
+};
+
+}  // namespace
+
+TRunState::TRunState()
+    : NewMaster(std::make_unique<TSortedZip>(dupError, true)), NewIndex(std::make_unique<TSortedZip>(dupError, false))
+{
+    NewMaster->SortType = ByNone;
+    NewIndex->SortType = ByName;
+    NewIndex->CaseSensitiveNames = true;
+    NewEnd.Reset();
+}
+
+TUpdateRun::TUpdateRun(TVUDEvu& owner, TRunKind kind, std::string target)
+    : owner_(owner), kind_(kind), target_(std::move(target))
+{
+}
+
+// The output streams go before the work file is removed (commit_ is declared first).
+TUpdateRun::~TUpdateRun()
+{
+    volumes_.reset();
+    output_.reset();
+    buffered_.reset();
+    file_.reset();
+}
+
+int TUpdateRun::Run()
+{
+    if (Trimmed(owner_.ZipName()).empty())
+        return 0;
+    owner_.busy_ = true;
+    owner_.cancelRequested_ = false;
+    struct TIdle {
+        TVUDEvu& owner;
+        ~TIdle() { owner.busy_ = false; }
+    } idle{owner_};
+    struct TCloseAfter {
+        TVUDEvu& owner;
+        ~TCloseAfter() { owner.CloseUnlessKept(); }
+    } closeAfter{owner_};  // runs after the settings are restored
+    TRunSettingsGuard settings(owner_);
+    try {
+        Body();
+    } catch (...) {
+        // The old archive and the directory in memory are as they were; the work file
+        // goes with commit_.
+        owner_.SortEntries(settings.SortMode());
+        state_.Volumes = nullptr;
+        volumes_.reset();  // removes only the volume being written
+        output_.reset();
+        buffered_.reset();
+        file_.reset();
+        commit_.reset();
+        throw;
+    }
+    // A multi-volume set may end under another name (its last block).
+    if (volumes_ || (kind_ != TRunKind::SelfExtractor && target_ == owner_.ZipName()))
+        AdoptNewDirectory();
+    owner_.SortEntries(settings.SortMode());
+    if (owner_.OnTotalPercentDone)
+        owner_.OnTotalPercentDone(owner_, 100);
+    // volume hook: the directory copy file.
+    if (volumes_)
+        volumes_->WriteDirectoryCopy(*owner_.master_, owner_.endCentral_);
+    return added_ + removed_;
+}
+
+void TUpdateRun::Body()
+{
+    owner_.currentDisk_ = 0;
+    // volume hook: a multi-volume run always writes a new set and takes over no
+    // entries; a run that would lose entries that way is refused before it starts.
+    const bool multiVolume = owner_.MultiZipInfo.MultiMode != mmNone;
+    TMultiVolumeWriter::RefuseUnsafeRun(owner_, multiVolume);
+    const bool existing = !multiVolume && owner_.ReadFileExists(owner_.ZipName());
+    if (existing) {
+        // Read first: the old comment and entries must be known before the new end
+        // record is started, or an update of an archive not read yet loses its comment.
+        owner_.OpenArchive();
+        if (owner_.DiskCount() > 1)
+            throw Exception(kMultiDiskArchiveUnchangeable);
+        owner_.SortEntries(ByNone);
+    }
+    if (!RemoveMode()) {
+        TStoredNameRule rule{owner_.StorePaths(), owner_.RelativePaths(), owner_.StoreVolumes(),
+                             EngineRootDir(owner_)};
+        std::unordered_set<std::string> names;
+        for (int i = 0; existing && i < owner_.master_->Count(); ++i)
+            names.insert(LowerAscii(owner_.master_->Get(i)->StoredName()));
+        TFileListExpander expander(
+            owner_, [&](const std::string& path) { return names.count(MatchName(path, rule)) != 0; });
+        items_ = expander.Expand(owner_.FilesList, state_.TotalBytes);
+    } else {
+        items_ = owner_.FilesList;
+    }
+    if (multiVolume)
+        OpenVolumes();
+    else
+        OpenOutput(existing);
+    if (existing)
+        TakeOverEntries();
+    if (!RemoveMode() && !items_.empty())
+        RaiseStartZipInfo();
+    // volume hook: every byte is handled twice (compressed, then copied onto volumes).
+    if (volumes_)
+        state_.TotalBytes *= 2;
+    AddFiles();
+    WriteDirectory();
+    CloseOutput();
+    if (commit_)
+        commit_->Commit();
+    DisposeFiles();
+}
+
+void TUpdateRun::OpenOutput(bool existing)
+{
+    // An existing archive is rebuilt in the temporary folder; a new one beside its name.
+    std::string folder;
+    if (existing)
+        folder = owner_.TempPath.empty() ? platform::ToNativePath(std::filesystem::temp_directory_path().string())
+                                         : owner_.TempPath;
+    commit_ = std::make_unique<TArchiveCommit>(target_, folder);
+    file_ = owner_.WrapOutputFile(
+        std::make_unique<platform::TFileStream>(platform::FromNativePath(commit_->WorkFile()), platform::fmCreate));
+    buffered_ = std::make_unique<TS_BufferStream>(*file_);
+    output_ = std::make_unique<TArchiveOutputStream>(*buffered_, owner_.ArchiveSizeLimit());
+    state_.Output = output_.get();
+    if (kind_ == TRunKind::SelfExtractor) {
+        TLFNFileStream stub(platform::FromNativePath(owner_.stubPath_), TS_BufferStream::DefaultBufferSize, false,
+                            platform::fmOpenRead);
+        CopyRaw(stub, static_cast<uint64_t>(stub.Size()));
+    }
+    StartNewEndRecord(existing);
+}
+
+// volume hook: the preparations of a multi-volume run; its first volume becomes the
+// output.
+void TUpdateRun::OpenVolumes()
+{
+    volumes_ = std::make_unique<TMultiVolumeWriter>(owner_, state_);
+    state_.Volumes = volumes_.get();
+    volumes_->Open(items_.size());
+    StartNewEndRecord(false);
+}
+
+// The new end record carries the archive comment over; its counts start at zero.
+void TUpdateRun::StartNewEndRecord(bool existing)
+{
+    if (!existing && !owner_.endCentral_.CommentChanged)
+        return;
+    if (existing)
+        owner_.ArchiveComment();  // loads the text when it is not in memory yet
+    state_.NewEnd.Assign(owner_.endCentral_);
+    state_.NewEnd.ThisDisk = 0;
+    state_.NewEnd.CentralDisk = 0;
+    state_.NewEnd.EntriesOnDisk = 0;
+    state_.NewEnd.TotalEntries = 0;
+    state_.NewEnd.CentralSize = 0;
+    state_.NewEnd.CentralOffset = 0;
+    state_.NewEnd.CommentChanged = false;
+}
+
+void TUpdateRun::RaiseStartZipInfo()
+{
+    bool stop = false;
+    if (owner_.OnStartZipInfo)
+        owner_.OnStartZipInfo(owner_, static_cast<int>(items_.size()), static_cast<int64_t>(state_.TotalBytes),
+                              state_.NewEnd, stop);
+    if (stop)
+        throw EUserCanceled("User canceled Zip operation");
+}
+
+// Every entry of the old archive, in physical order: copied, replaced or left out.
+void TUpdateRun::TakeOverEntries()
+{
+    TSortedZip& master = *owner_.master_;
+    for (int i = 0; i < master.Count(); ++i) {
+        TZipHeaderInfo& old = *master.Get(i);
+        // Only a repair leaves out the entries that failed their test.
+        if (kind_ == TRunKind::Repair && old.TestState == 2)
+            continue;
+        if (old.CommentLength != 0 && !old.Comment())
+            owner_.EntryComment(i);
+        auto copy = std::make_unique<TZipHeaderInfo>();
+        copy->Assign(old);
+        copy->SetOemNames(old.OemNames());
+        copy->Selected = false;
+        copy->MatchedForRun = false;
+        if (DecideEntry(i, *copy))
+            CopyEntry(std::move(copy), old.LocalHeaderOffset);
+    }
+}
+
+// Returns true when the old entry is to be copied; false when it was removed or
+// replaced by a file.
+bool TUpdateRun::DecideEntry(int index, TZipHeaderInfo& copy)
+{
+    const TZipHeaderInfo& old = *owner_.master_->Get(index);
+    bool matched = false;
+    if (RemoveMode() && old.Selected) {
+        bool skip = false;
+        if (owner_.OnDeleteEntry)
+            owner_.OnDeleteEntry(owner_, old.StoredName(), skip);
+        if (!skip) {
+            ++removed_;
+            return false;
+        }
+        matched = true;
+    } else if (const int item = FirstMatchingItem(old); item >= 0) {
+        matched = true;
+        const std::string path = items_[static_cast<size_t>(item)];
+        if (RemoveMode()) {
+            bool skip = false;
+            if (owner_.OnDeleteEntry)
+                owner_.OnDeleteEntry(owner_, old.StoredName(), skip);
+            if (skip || !HasWildcards(path))
+                items_.erase(items_.begin() + item);
+            if (!skip) {
+                ++removed_;
+                return false;
+            }
+        } else {
+            items_.erase(items_.begin() + item);
+            const auto fileDate = platform::GetFileDosDateTime(path.back() == '\\' ? path.substr(0, path.size() - 1)
+                                                                                   : path);
+            const bool newer = fileDate && DosDateTimeToDateTimeOrZero(*fileDate) >
+                                               DosDateTimeToDateTimeOrZero(old.DosDateTime);
+            if (owner_.ZipAction == zaReplace || newer) {
+                if (owner_.OnUpdate)
+                    owner_.OnUpdate(owner_, uaReplacing, index);
+                // A file that cannot be added leaves the old entry in place.
+                if (AddItem(path))
+                    return false;
+            } else if (owner_.Dispose) {
+                disposeList_.push_back(path);
+            }
+        }
+    }
+    if (matched && owner_.OnUpdate)
+        owner_.OnUpdate(owner_, uaKeeping, index);
+    (void)copy;
+    return true;
+}
+
+int TUpdateRun::FirstMatchingItem(const TZipHeaderInfo& entry) const
+{
+    const std::string name = LowerAscii(entry.StoredName());
+    const std::string fileName = LowerAscii(entry.FileName());
+    TStoredNameRule rule{owner_.StorePaths(), owner_.RelativePaths(), owner_.StoreVolumes(), EngineRootDir(owner_)};
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const std::string& item = items_[i];
+        bool match;
+        if (!RemoveMode())
+            match = MatchName(item, rule) == name;
+        else if (HasWildcards(item))
+            match = WildcardMatch(LowerAscii(item), item.find('\\') == std::string::npos ? fileName : name);
+        else
+            match = LowerAscii(item) == name;
+        if (match)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool TUpdateRun::AddItem(const std::string& item)
+{
+    auto entry = TFileAdder(owner_, state_).Add(item);
+    if (!entry)
+        return false;
+    AddToNewLists(std::move(entry));
+    ++added_;
+    if (owner_.Dispose)
+        disposeList_.push_back(item);
+    return true;
+}
+
+// Copies a kept entry as raw bytes: a new local header from the record (its name may
+// have changed), then the old extra field and data unchanged. A data descriptor that
+// followed the data is copied too: an encrypted entry with one is checked against its
+// time, so the flag that says so must stay, and with it the descriptor.
+void TUpdateRun::CopyEntry(std::unique_ptr<TZipHeaderInfo> entry, uint32_t oldOffset)
+{
+    TStream& source = *owner_.stream_;
+    uint8_t header[30];
+    source.Seek(oldOffset, soBeginning);
+    source.ReadBuffer(header, sizeof header);
+    if (GetU32(header) != kLocalSignature)
+        throw EBadZipFile("Not a valid zip file!");
+    entry->LocalExtraLength = GetU16(header + 28);
+    source.Seek(oldOffset + 30 + GetU16(header + 26), soBeginning);
+    std::vector<uint8_t> centralExtra;
+    ReadCentralExtra(*entry, centralExtra);
+    source.Seek(oldOffset + 30 + GetU16(header + 26), soBeginning);
+    entry->DiskStart = static_cast<uint16_t>(state_.CurrentDisk);
+    entry->StoreLocal(*state_.Output);
+    uint64_t count = uint64_t(entry->LocalExtraLength) + entry->CompressedSize;
+    CopyRaw(source, count);
+    if (entry->UsesDescriptor()) {
+        uint8_t sig[4] = {};
+        const int64_t at = source.Position();
+        const bool signed_ = source.Read(sig, 4) == 4 && GetU32(sig) == kDescriptorSignature;
+        source.Seek(at, soBeginning);
+        CopyRaw(source, signed_ ? 16 : 12);
+    }
+    state_.CentralExtras[entry.get()] = std::move(centralExtra);
+    AddToNewLists(std::move(entry));
+}
+
+// The bytes after the name in the entry's old central header.
+void TUpdateRun::ReadCentralExtra(const TZipHeaderInfo& entry, std::vector<uint8_t>& extra)
+{
+    if (entry.CentralExtraLength == 0 || entry.CentralHeaderOffset == 0)
+        return;
+    TStream& source = *owner_.stream_;
+    uint8_t header[46];
+    source.Seek(entry.CentralHeaderOffset, soBeginning);
+    source.ReadBuffer(header, sizeof header);
+    if (GetU32(header) != kCentralSignature)
+        throw EBadZipFile("Not a valid zip file!");
+    source.Seek(GetU16(header + 28), soCurrent);
+    extra.resize(entry.CentralExtraLength);
+    source.ReadBuffer(extra.data(), static_cast<int64_t>(extra.size()));
+}
+
+void TUpdateRun::CopyRaw(TStream& source, uint64_t count)
+{
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(count, 1 << 16)));
+    while (count > 0) {
+        const int64_t want = static_cast<int64_t>(std::min<uint64_t>(count, buffer.size()));
+        const int64_t got = source.Read(buffer.data(), want);
+        if (got <= 0)
+            throw EReadError("The archive ends before the data of an entry");
+        state_.Output->Write(buffer.data(), got);
+        count -= static_cast<uint64_t>(got);
+    }
+}
+
+void TUpdateRun::AddToNewLists(std::unique_ptr<TZipHeaderInfo> entry)
+{
+    if (state_.NewMaster->Count() >= kMaxEntries)
+        throw Exception("A zip archive without Zip64 records cannot hold more than 65535 entries");
+    state_.NewIndex->Add(entry.get());
+    state_.NewMaster->Add(entry.release());
+    ++state_.NewEnd.EntriesOnDisk;
+    ++state_.NewEnd.TotalEntries;
+}
+
+void TUpdateRun::AddFiles()
+{
+    if (RemoveMode())
+        return;
+    for (const std::string& item : items_)
+        AddItem(item);
+}
+
+void TUpdateRun::WriteDirectory()
+{
+    if (volumes_) {
+        // volume hook: headers and end record laid over the volumes.
+        volumes_->WriteDirectory(*state_.NewMaster, state_.NewEnd);
+        written_ = state_.NewMaster->Count();
+        return;
+    }
+    TStream& out = *state_.Output;
+    TEndCentral& end = state_.NewEnd;
+    end.CentralOffset = static_cast<uint32_t>(out.Position());
+    end.CentralDisk = static_cast<uint16_t>(state_.CurrentDisk);
+    for (int i = 0; i < state_.NewMaster->Count(); ++i) {
+        TZipHeaderInfo& entry = *state_.NewMaster->Get(i);
+        const uint32_t at = static_cast<uint32_t>(out.Position());
+        auto extra = state_.CentralExtras.find(&entry);
+        entry.StoreCentral(out, extra == state_.CentralExtras.end() ? std::vector<uint8_t>() : extra->second);
+        entry.CentralHeaderOffset = at;
+    }
+    end.CentralSize = static_cast<uint32_t>(out.Position() - end.CentralOffset);
+    end.ThisDisk = static_cast<uint16_t>(state_.CurrentDisk);
+    end.CommentOffset = out.Position() + 22;
+    end.Store(out);
+    written_ = state_.NewMaster->Count();
+}
+
+// Every byte must be on the disk before the work file may replace the archive.
+void TUpdateRun::CloseOutput()
+{
+    if (volumes_) {
+        // volume hook: the last volume, and the single block renamed to the plain name.
+        volumes_->Close();
+        return;
+    }
+    if (!buffered_->Flush())
+        throw ENotEnoughRoom("Not enough room to write archive");
+    if (file_->Handle() >= 0 && !platform::FlushFileToDisk(file_->Handle()))
+        throw ENotEnoughRoom("Not enough room to write archive");
+    output_.reset();
+    buffered_.reset();
+    file_.reset();
+    state_.Output = nullptr;
+}
+
+// The new directory becomes the component's, so the archive needs no reading again.
+void TUpdateRun::AdoptNewDirectory()
+{
+    owner_.CloseStream();
+    owner_.ownedView_.reset();
+    owner_.view_ = nullptr;
+    owner_.master_ = std::move(state_.NewMaster);
+    owner_.view_ = owner_.master_.get();
+    owner_.endCentral_.Assign(state_.NewEnd);
+    owner_.endCentral_.CommentChanged = false;
+    owner_.selectedCount_ = 0;
+    owner_.rebuilt_ = false;
+    owner_.scanning_ = false;
+    owner_.scanDone_ = false;
+    owner_.diskCount_ = state_.CurrentDisk + 1;
+    owner_.currentDisk_ = state_.CurrentDisk;
+    owner_.stream_ = owner_.OpenReadStream(owner_.ZipName(), true);
+    owner_.readStamp_ = platform::GetFileStamp(owner_.stream_->Handle());
+    owner_.directoryRead_ = true;
+}
+
+void TUpdateRun::DisposeFiles()
+{
+    for (const std::string& path : disposeList_) {
+        bool skip = false;
+        if (owner_.OnDisposeFile)
+            owner_.OnDisposeFile(owner_, platform::ToNativePath(path), skip);
+        if (!skip && path.back() != '\\')
+            std::filesystem::remove(platform::ToNativePath(path));
+    }
+}
+
+}  // namespace quiba

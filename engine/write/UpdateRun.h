@@ -1,0 +1,104 @@
+#pragma once
+// TUpdateRun: one run of the writer, shared by every operation that changes an
+// archive. It builds the new archive in a work file: the entries of the existing
+// archive are copied as raw bytes (or replaced, or left out), new files are added
+// (AddFile.h), the central directory and end record are written, and the work file
+// then replaces the archive in one rename (ArchiveCommit.h). A failure at any point
+// leaves the old archive and the component's directory in memory as they were and
+// removes the work file.
+//
+// Multi-volume output (MultiVolumeWriter.h) hooks in at the points marked "volume
+// hook": with a multi-volume setting the new archive is always a new set written
+// volume by volume, and runs that would lose entries that way are refused first.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "write/ArchiveCommit.h"
+#include "io/BufferStream.h"
+#include "format/EndCentral.h"
+#include "format/SortedZip.h"
+#include "codecs/deflate/DeflateCompressor.h"
+
+namespace quiba {
+
+class TVUDEvu;
+class TMultiVolumeWriter;
+
+enum class TRunKind { Add, Remove, Repair, SelfExtractor };
+
+// What the run shares with the code that adds one file.
+struct TRunState {
+    TRunState();
+
+    TStream* Output = nullptr;  // the guarded archive output
+    // The volumes of a multi-volume run; none otherwise.
+    TMultiVolumeWriter* Volumes = nullptr;
+    TDeflateCompressor Compressor;
+    // The new archive's entries in physical order (owning) and by name (not owning).
+    std::unique_ptr<TSortedZip> NewMaster;
+    std::unique_ptr<TSortedZip> NewIndex;
+    TEndCentral NewEnd;
+    uint64_t TotalBytes = 0;
+    uint64_t BytesDone = 0;
+    int CurrentDisk = 0;
+    // The central extra field bytes of entries taken over from the old archive.
+    std::map<const TZipHeaderInfo*, std::vector<uint8_t>> CentralExtras;
+};
+
+class TUpdateRun {
+public:
+    TUpdateRun(TVUDEvu& owner, TRunKind kind, std::string target);
+    ~TUpdateRun();
+    TUpdateRun(const TUpdateRun&) = delete;
+    TUpdateRun& operator=(const TUpdateRun&) = delete;
+
+    // Files added plus entries removed.
+    int Run();
+    // Entries the new archive holds (after a successful Run).
+    int EntriesWritten() const { return written_; }
+
+private:
+    bool RemoveMode() const { return kind_ == TRunKind::Remove; }
+    void Body();
+    void OpenOutput(bool existing);
+    void OpenVolumes();
+    void StartNewEndRecord(bool existing);
+    void RaiseStartZipInfo();
+    void TakeOverEntries();
+    // Returns true when the entry goes on to be copied.
+    bool DecideEntry(int index, TZipHeaderInfo& copy);
+    int FirstMatchingItem(const TZipHeaderInfo& entry) const;
+    bool AddItem(const std::string& item);
+    void CopyEntry(std::unique_ptr<TZipHeaderInfo> entry, uint32_t oldOffset);
+    void ReadCentralExtra(const TZipHeaderInfo& entry, std::vector<uint8_t>& extra);
+    void CopyRaw(TStream& source, uint64_t count);
+    void AddToNewLists(std::unique_ptr<TZipHeaderInfo> entry);
+    void AddFiles();
+    void WriteDirectory();
+    void CloseOutput();
+    void AdoptNewDirectory();
+    void DisposeFiles();
+
+    TVUDEvu& owner_;
+    TRunKind kind_;
+    std::string target_;  // native path of the archive being produced
+    TRunState state_;
+    std::unique_ptr<TMultiVolumeWriter> volumes_;  // refers to state_, so declared after it
+    std::unique_ptr<TArchiveCommit> commit_;
+    std::unique_ptr<TStream> file_;
+    std::unique_ptr<TS_BufferStream> buffered_;
+    std::unique_ptr<TArchiveOutputStream> output_;
+    // The items still to add (engine paths after expansion; stored-name patterns when
+    // removing).
+    std::vector<std::string> items_;
+    std::vector<std::string> disposeList_;
+    int added_ = 0;
+    int removed_ = 0;
+    int written_ = 0;
+};
+
+}  // namespace quiba

@@ -1,0 +1,226 @@
+#include "write/VUDEvu.h"
+
+#include <filesystem>
+
+#include "base/Exception.h"
+#include "base/Format.h"
+#include "io/PathHelpers.h"
+#include "write/UpdateRun.h"
+#include "base/ZipExceptions.h"
+#include "platform/NativePath.h"
+
+namespace quiba {
+
+namespace {
+
+std::string NativeFolderOf(const std::string& path)
+{
+    const size_t pos = path.rfind('/');
+    return pos == std::string::npos ? std::string() : path.substr(0, pos == 0 ? 1 : pos);
+}
+
+std::string WithExtension(const std::string& path, const std::string& extension)
+{
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return path + extension;
+    return path.substr(0, dot) + extension;
+}
+
+// Clears a value for the writer's run and restores it afterwards, also on failure.
+class TScopedText {
+public:
+    TScopedText(std::string& slot, std::string value) : slot_(slot) { slot_ = std::move(value); }
+    ~TScopedText() { slot_.clear(); }
+    TScopedText(const TScopedText&) = delete;
+    TScopedText& operator=(const TScopedText&) = delete;
+
+private:
+    std::string& slot_;
+};
+
+}  // namespace
+
+// ---- Interlocked properties ------------------------------------------------------------
+
+void TVUDEvu::SetStorePaths(bool on)
+{
+    if (on == storePaths_)
+        return;
+    storePaths_ = on;
+    if (!on) {
+        storeVolumes_ = false;
+        relativePaths_ = false;
+    }
+}
+
+void TVUDEvu::SetRelativePaths(bool on)
+{
+    if (on == relativePaths_)
+        return;
+    relativePaths_ = on;
+    if (on) {
+        storePaths_ = true;
+        Recurse = true;
+    }
+}
+
+void TVUDEvu::SetStoreVolumes(bool on)
+{
+    if (on == storeVolumes_)
+        return;
+    storeVolumes_ = on;
+    if (on)
+        storePaths_ = true;
+}
+
+uint64_t TVUDEvu::ArchiveSizeLimit() const
+{
+    return TArchiveOutputStream::kFormatLimit;
+}
+
+// ---- Operations ------------------------------------------------------------------------
+
+int TVUDEvu::RunUpdate(TRunKind kind, const std::string& target, int* written)
+{
+    TUpdateRun run(*this, kind, target);
+    const int count = run.Run();
+    if (written)
+        *written = run.EntriesWritten();
+    return count;
+}
+
+int TVUDEvu::ZipFiles()
+{
+    const int count = RunUpdate(TRunKind::Add, ZipName());
+    if (OnZipComplete)
+        OnZipComplete(*this, count);
+    return count;
+}
+
+int TVUDEvu::RemoveEntries()
+{
+    if (SelectedCount() > 0)
+        FilesList.clear();
+    return RunUpdate(TRunKind::Remove, ZipName());
+}
+
+void TVUDEvu::SaveChanges()
+{
+    if (!endCentral_.CommentChanged)
+        return;
+    FilesList.clear();
+    RunUpdate(TRunKind::Add, ZipName());
+    endCentral_.CommentChanged = false;
+    ReadDirectory();
+}
+
+void TVUDEvu::SetEntryPath(int index, const std::string& path)
+{
+    CheckIndex(index);
+    std::string value = path;
+    ToBackslashes(value);
+    if (!value.empty() && value.back() != '\\')
+        value += '\\';
+    TZipHeaderInfo& entry = EntryAt(index);
+    if (value == entry.Directory())
+        return;
+    entry.SetDirectory(value);
+    endCentral_.CommentChanged = true;
+}
+
+int TVUDEvu::RepairArchive()
+{
+    if (EntryCount() == 0 || !Rebuilt()) {
+        try {
+            SetZipName(NativeFolderOf(ZipName()) + "/?");
+        } catch (const EUserCanceled&) {
+            return 0;
+        }
+        repair_ = true;
+        struct TRepairFlag {
+            bool& flag;
+            ~TRepairFlag() { flag = false; }
+        } clearFlag{repair_};
+        TCursorGuard cursor(UserInterface, TCursorKind::HourGlass);
+        ReadDirectory();
+        for (int i = 0; i < EntryCount(); ++i)
+            TestEntry(i);
+    } else {
+        // A directory rebuilt by scanning may still hold an entry whose data the file
+        // cut short; copying it would end the repair with nothing written. Entries not
+        // tested yet are tested here, so the repair leaves out exactly those that fail.
+        TCursorGuard cursor(UserInterface, TCursorKind::HourGlass);
+        for (int i = 0; i < EntryCount(); ++i)
+            TestEntry(i);
+    }
+    const std::string folder = NativeFolderOf(ZipName());
+    std::error_code ec;
+    const bool folderExists = !folder.empty() && std::filesystem::is_directory(folder, ec);
+    const auto chosen = UserInterface.AskOpenFile({"Select a new name for the fixed file.", "Zip Files (*.ZIP)|*.zip",
+                                                   folderExists ? folder : std::string(std::getenv("HOME") ? std::getenv("HOME") : "/")});
+    if (!chosen)
+        return 0;
+    const std::vector<std::string> savedItems = FilesList;
+    FilesList.clear();
+    int written = 0;
+    {
+        TCursorGuard cursor(UserInterface, TCursorKind::HourGlass);
+        try {
+            RunUpdate(TRunKind::Repair, *chosen, &written);
+        } catch (...) {
+            FilesList = savedItems;
+            throw;
+        }
+    }
+    FilesList = savedItems;
+    SetZipName(*chosen);
+    return written;
+}
+
+void TVUDEvu::MakeSelfExtractor(const std::string& stubPath)
+{
+    if (ZipName().empty())
+        return;
+    TScopedText stub(stubPath_, stubPath);
+    FilesList.clear();
+    RunUpdate(TRunKind::SelfExtractor, WithExtension(ZipName(), ".EXE"));
+}
+
+void TVUDEvu::Assign(const TVOZEvOvo& other)
+{
+    TVOZEvOvo::Assign(other);
+    const auto* writer = dynamic_cast<const TVUDEvu*>(&other);
+    if (!writer || writer == this)
+        return;
+    PackLevel = writer->PackLevel;
+    Recurse = writer->Recurse;
+    Dispose = writer->Dispose;
+    storePaths_ = writer->storePaths_;
+    relativePaths_ = writer->relativePaths_;
+    storeVolumes_ = writer->storeVolumes_;
+    ZipAction = writer->ZipAction;
+    MultiZipInfo.Assign(writer->MultiZipInfo);
+    Store83Names = writer->Store83Names;
+    TempPath = writer->TempPath;
+    SkipIfArchiveBitNotSet = writer->SkipIfArchiveBitNotSet;
+    ResetArchiveBitOnZip = writer->ResetArchiveBitOnZip;
+    ExcludeList = writer->ExcludeList;
+    NoCompressList = writer->NoCompressList;
+    AddDirEntriesOnRecurse = writer->AddDirEntriesOnRecurse;
+    OnStartZipInfo = writer->OnStartZipInfo;
+    OnStartZip = writer->OnStartZip;
+    OnEndZip = writer->OnEndZip;
+    OnDisposeFile = writer->OnDisposeFile;
+    OnDeleteEntry = writer->OnDeleteEntry;
+    OnNoSuchFile = writer->OnNoSuchFile;
+    OnZipComplete = writer->OnZipComplete;
+    OnUpdate = writer->OnUpdate;
+    OnRecursingFile = writer->OnRecursingFile;
+    OnEncrypt = writer->OnEncrypt;
+    OnPrepareNextDisk = writer->OnPrepareNextDisk;
+    OnStartSpanCopy = writer->OnStartSpanCopy;
+}
+
+}  // namespace quiba
