@@ -81,6 +81,25 @@ void CopyFileContents(const std::string& source, const std::string& target)
         throw Exception(Format("Could not copy from %s -> %s", source.c_str(), target.c_str()));
 }
 
+// The process's file creation mask. Read from /proc where it is shown, so that the
+// mask is never changed, not even for a moment; else set and restored at once.
+mode_t CurrentUmask()
+{
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return static_cast<mode_t>(mask & 0777);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
 }  // namespace
 
 TArchiveCommit::TArchiveCommit(std::string target, const std::string& workFolder) : target_(std::move(target))
@@ -107,7 +126,9 @@ void TArchiveCommit::CopyBesideTarget()
 void TArchiveCommit::Commit()
 {
     struct stat old {};
-    const mode_t mode = ::stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    mode_t mode = ::stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    if (program_)
+        mode = 0777 & ~CurrentUmask();
     ::chmod(work_.c_str(), mode);
     if (::rename(work_.c_str(), target_.c_str()) != 0) {
         if (errno != EXDEV)

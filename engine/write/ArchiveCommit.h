@@ -31,9 +31,12 @@ public:
 
     // Puts the finished work file in place of the target (the caller has written,
     // synced and closed it). The work file gets the old archive's permissions, or
-    // rw-r--r-- for a new archive. Raises Exception when it cannot be done; the old
-    // archive is then unchanged.
+    // rw-r--r-- for a new archive; a program (see MakeProgram) gets rwxrwxrwx less the
+    // umask, as any program the user builds. Raises Exception when it cannot be done;
+    // the old archive is then unchanged.
     void Commit();
+    // The target is a program (a self-extracting package): it must be executable.
+    void MakeProgram() { program_ = true; }
 
 private:
     void CopyBesideTarget();
@@ -42,6 +45,7 @@ private:
     std::string work_;
     std::string besideWork_;  // the copy beside the target, when one was needed
     bool committed_ = false;
+    bool program_ = false;
 };
 
 // The stream every byte of a new archive goes through. It turns a short write (a full

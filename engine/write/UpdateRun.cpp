@@ -190,6 +190,8 @@ void TUpdateRun::OpenOutput(bool existing)
         folder = owner_.TempPath.empty() ? platform::ToNativePath(std::filesystem::temp_directory_path().string())
                                          : owner_.TempPath;
     commit_ = std::make_unique<TArchiveCommit>(target_, folder);
+    if (kind_ == TRunKind::SelfExtractor)
+        commit_->MakeProgram();
     file_ = owner_.WrapOutputFile(
         std::make_unique<platform::TFileStream>(platform::FromNativePath(commit_->WorkFile()), platform::fmCreate));
     buffered_ = std::make_unique<TS_BufferStream>(*file_);

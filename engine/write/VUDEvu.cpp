@@ -179,13 +179,13 @@ int TVUDEvu::RepairArchive()
     return written;
 }
 
-void TVUDEvu::MakeSelfExtractor(const std::string& stubPath)
+void TVUDEvu::MakeSelfExtractor(const std::string& stubPath, const std::string& packagePath)
 {
     if (ZipName().empty())
         return;
     TScopedText stub(stubPath_, stubPath);
     FilesList.clear();
-    RunUpdate(TRunKind::SelfExtractor, WithExtension(ZipName(), ".EXE"));
+    RunUpdate(TRunKind::SelfExtractor, packagePath.empty() ? WithExtension(ZipName(), ".EXE") : packagePath);
 }
 
 void TVUDEvu::Assign(const TVOZEvOvo& other)

@@ -135,8 +135,9 @@ public:
     // Copies the sound entries of a damaged archive into a new file chosen with the
     // open-file hook; returns the entries written (0 when the user cancelled).
     int RepairArchive();
-    // Writes stub followed by the archive as ZipName with the extension ".EXE".
-    void MakeSelfExtractor(const std::string& stubPath);
+    // Writes stub followed by the archive as ZipName with the extension ".EXE", or as
+    // packagePath (a native path) when one is given. The package is executable.
+    void MakeSelfExtractor(const std::string& stubPath, const std::string& packagePath = std::string());
     // A new directory for entry index, written by the next SaveChanges.
     void SetEntryPath(int index, const std::string& path);
     using TVOZEvOvo::EntryPath;

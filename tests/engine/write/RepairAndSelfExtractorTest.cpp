@@ -2,6 +2,7 @@
 // every other kind of run, and building a self-extracting copy from a given program.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "VUDEvuTestSupport.h"
 #include "base/ZipExceptions.h"
@@ -227,6 +228,44 @@ TEST(SelfExtractorBuild, StubThenArchiveWithShiftedOffsetsAndComment)
     if (HasTool("7z")) {
         const auto r = RunCommand("7z t " + Quote(exe));
         EXPECT_EQ(r.exitCode, 0) << r.output;
+    }
+}
+
+// A package is a program: it is executable by everyone the umask allows, whatever
+// mode a file of that name had before. A name given for it is used as it is.
+TEST(SelfExtractorBuild, PackageIsExecutableUnderTheUmaskAndTakesTheGivenName)
+{
+    struct Row {
+        mode_t umask;
+        mode_t expected;
+    };
+    for (const Row row : {Row{022, 0755}, Row{077, 0700}, Row{002, 0775}}) {
+        TempDir dir;
+        const std::string src = (dir.Path() / "src").string();
+        std::filesystem::create_directory(src);
+        MakeFiles(src, {{"a.txt", MixedBytes(3000, 4)}});
+        const std::string archive = dir / "pack.zip";
+        const std::string stubPath = dir / "stub.bin";
+        WriteFile(stubPath, std::string("#!/bin/false\n"));
+        TVUDEvu zip;
+        zip.TempPath = dir.Path().string();
+        zip.SetZipName(archive);
+        zip.SetRootDir(src);
+        zip.FilesList = {src + "/*.*"};
+        ASSERT_EQ(zip.ZipFiles(), 1);
+        const std::string package = dir / "setup";
+        WriteFile(package, std::string("an old file that was not a program"));
+        ::chmod(package.c_str(), 0600);
+
+        const mode_t saved = ::umask(row.umask);
+        zip.MakeSelfExtractor(stubPath, package);
+        ::umask(saved);
+
+        struct stat st {};
+        ASSERT_EQ(::stat(package.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, row.expected) << std::oct << row.umask;
+        EXPECT_FALSE(std::filesystem::exists(dir / "pack.EXE"));
+        EXPECT_EQ(ReadWithEngine(package).at("a.txt"), MixedBytes(3000, 4));
     }
 }
 
