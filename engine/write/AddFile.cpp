@@ -12,8 +12,7 @@
 #include "io/PathHelpers.h"
 #include "codecs/SecureRandom.h"
 #include "write/StoredNames.h"
-#include "write/UpdateRun.h"
-#include "write/VUDEvu.h"
+#include "write/RunState.h"
 #include "base/ZipExceptions.h"
 #include "platform/FileAttributes.h"
 #include "platform/NativePath.h"
@@ -41,12 +40,15 @@ int Percent(uint64_t done, uint64_t total)
 
 }  // namespace
 
-TFileAdder::TFileAdder(TVUDEvu& owner, TRunState& state) : owner_(owner), state_(state) {}
+TFileAdder::TFileAdder(TUpdateHost& host, TRunState& state)
+    : host_(host), reader_(host.Reader()), settings_(host.Settings()), events_(host.Events()), state_(state)
+{
+}
 
 std::unique_ptr<TZipHeaderInfo> TFileAdder::NewRecord() const
 {
     auto entry = std::make_unique<TZipHeaderInfo>();
-    entry->SetOemNames(owner_.OEMConvert);
+    entry->SetOemNames(reader_.OEMConvert);
     return entry;
 }
 
@@ -95,12 +97,12 @@ std::unique_ptr<TZipHeaderInfo> TFileAdder::Add(const std::string& path)
         WriteData(*entry, *source, path);
     }
     source.reset();
-    if (!directory && owner_.ResetArchiveBitOnZip) {
+    if (!directory && settings_.ResetArchiveBitOnZip) {
         if (auto attributes = platform::GetFileAttributes(path))
             platform::SetFileAttributes(path, *attributes & ~platform::faArchive);
     }
-    if (owner_.OnEndZip)
-        owner_.OnEndZip(owner_, platform::ToNativePath(path), entry->UncompressedSize, entry->CompressedSize,
+    if (events_.OnEndZip)
+        events_.OnEndZip(host_.Sender(), platform::ToNativePath(path), entry->UncompressedSize, entry->CompressedSize,
                         static_cast<uint32_t>(state_.Output->Position()));
     return entry;
 }
@@ -130,8 +132,8 @@ std::unique_ptr<TStream> TFileAdder::OpenSource(const std::string& path) const
                                                     platform::fmOpenRead);
         } catch (const EStreamError&) {
             bool retry = false;
-            if (owner_.OnSkippingFile)
-                owner_.OnSkippingFile(owner_, skipOpenError, platform::ToNativePath(path), -1, retry);
+            if (reader_.OnSkippingFile)
+                reader_.OnSkippingFile(reader_, skipOpenError, platform::ToNativePath(path), -1, retry);
             if (!retry)
                 return nullptr;
         }
@@ -140,9 +142,9 @@ std::unique_ptr<TStream> TFileAdder::OpenSource(const std::string& path) const
 
 void TFileAdder::NameEntry(TZipHeaderInfo& entry, const std::string& path) const
 {
-    TStoredNameRule rule{owner_.StorePaths(), owner_.RelativePaths(), owner_.StoreVolumes(), EngineRootDir(owner_)};
+    TStoredNameRule rule = host_.NameRule();
     std::string stored = path;
-    if (owner_.Store83Names) {
+    if (settings_.Store83Names) {
         stored = ShortName(path);
         if (!rule.RootDir.empty())
             rule.RootDir = ShortName(rule.RootDir);
@@ -161,10 +163,10 @@ bool TFileAdder::Refused(TZipHeaderInfo& entry, const std::string& path, uint64_
     bool skip = state_.NewIndex->Find(&entry, index);
     if (skip) {
         bool retry = false;
-        if (owner_.OnSkippingFile)
-            owner_.OnSkippingFile(owner_, skipNoOverwrite, platform::ToNativePath(path), -1, retry);
-    } else if (owner_.OnStartZip) {
-        owner_.OnStartZip(owner_, platform::ToNativePath(path), entry, skip);
+        if (reader_.OnSkippingFile)
+            reader_.OnSkippingFile(reader_, skipNoOverwrite, platform::ToNativePath(path), -1, retry);
+    } else if (events_.OnStartZip) {
+        events_.OnStartZip(host_.Sender(), platform::ToNativePath(path), entry, skip);
     }
     if (skip)
         state_.TotalBytes -= std::min(state_.TotalBytes, size);
@@ -177,14 +179,14 @@ void TFileAdder::WriteData(TZipHeaderInfo& entry, TStream& source, const std::st
     bytesRead_ = 0;
     expectedSize_ = entry.UncompressedSize;
     crc_ = Crc32Initial;
-    encrypt_ = !owner_.Password.empty();
+    encrypt_ = !reader_.Password.empty();
     uint32_t headerCrc = 0;
     if (encrypt_) {
         // The header carries the CRC, so the file is read once before its data.
         headerCrc = CrcPass(source, path);
         WriteEncryptionHeader(headerCrc);
     }
-    const bool store = owner_.PackLevel <= 0 || MatchesPatternList(owner_.NoCompressList, entry.FileName());
+    const bool store = settings_.PackLevel <= 0 || MatchesPatternList(settings_.NoCompressList, entry.FileName());
     if (store) {
         StoreData();
         entry.CompressedSize = static_cast<uint32_t>(bytesRead_);
@@ -192,7 +194,7 @@ void TFileAdder::WriteData(TZipHeaderInfo& entry, TStream& source, const std::st
         entry.InternalAttributes = 0;
     } else {
         state_.Compressor.CompressEntry(
-            entry, std::min(owner_.PackLevel, 9), [this](uint8_t* d, uint32_t n) { return ReadInput(d, n); },
+            entry, std::min(settings_.PackLevel, 9), [this](uint8_t* d, uint32_t n) { return ReadInput(d, n); },
             [this](const uint8_t* d, uint32_t n) { WriteOutput(d, n); });
     }
     entry.Crc32 = ~crc_;
@@ -234,7 +236,7 @@ void TFileAdder::WriteEncryptionHeader(uint32_t crc)
     FillSecureRandom(header.data(), 10);
     header[10] = static_cast<uint8_t>(crc >> 16);
     header[11] = static_cast<uint8_t>(crc >> 24);
-    cipher_.InitKeys(owner_.Password);
+    cipher_.InitKeys(reader_.Password);
     for (uint8_t& b : header)
         b = cipher_.EncryptByte(b);
     state_.Output->Write(header.data(), static_cast<int64_t>(header.size()));
@@ -281,11 +283,11 @@ uint32_t TFileAdder::ReadInput(uint8_t* dest, uint32_t count)
 void TFileAdder::ReportProgress(uint32_t count)
 {
     bytesRead_ += count;
-    if (owner_.OnFilePercentDone)
-        owner_.OnFilePercentDone(owner_, Percent(bytesRead_, expectedSize_) / (state_.Volumes ? 2 : 1));
+    if (reader_.OnFilePercentDone)
+        reader_.OnFilePercentDone(reader_, Percent(bytesRead_, expectedSize_) / (state_.Volumes ? 2 : 1));
     state_.BytesDone += count;
-    if (owner_.OnTotalPercentDone)
-        owner_.OnTotalPercentDone(owner_, Percent(state_.BytesDone, state_.TotalBytes));
+    if (reader_.OnTotalPercentDone)
+        reader_.OnTotalPercentDone(reader_, Percent(state_.BytesDone, state_.TotalBytes));
 }
 
 // The compressor still reads its window through data, so encryption works on a copy.
@@ -294,14 +296,14 @@ void TFileAdder::WriteOutput(const uint8_t* data, uint32_t count)
     const uint8_t* out = data;
     if (encrypt_) {
         scratch_.assign(data, data + count);
-        if (owner_.OnEncrypt)
-            owner_.OnEncrypt(owner_, scratch_.data(), static_cast<int>(count), owner_.Password);
+        if (events_.OnEncrypt)
+            events_.OnEncrypt(host_.Sender(), scratch_.data(), static_cast<int>(count), reader_.Password);
         else
             cipher_.EncryptBuffer(scratch_.data(), count);
         out = scratch_.data();
     }
     state_.Output->Write(out, count);
-    owner_.ProcessMessagesAndCheckCancel();
+    host_.CheckCancel();
 }
 
 }  // namespace quiba

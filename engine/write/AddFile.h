@@ -14,15 +14,15 @@
 #include "base/Stream.h"
 #include "codecs/TraditionalCipher.h"
 #include "format/ZipHeaderInfo.h"
+#include "write/UpdateHost.h"
 
 namespace quiba {
 
-class TVUDEvu;
 struct TRunState;
 
 class TFileAdder {
 public:
-    TFileAdder(TVUDEvu& owner, TRunState& state);
+    TFileAdder(TUpdateHost& host, TRunState& state);
 
     // Adds the file or directory (engine path; a directory ends in "\"). Returns the
     // new entry, or none when nothing was added (vanished, unreadable, duplicate,
@@ -46,7 +46,10 @@ private:
     void WriteOutput(const uint8_t* data, uint32_t count);
     void ReportProgress(uint32_t count);
 
-    TVUDEvu& owner_;
+    TUpdateHost& host_;
+    TVOZEvOvo& reader_;
+    const TWriterSettings& settings_;
+    const TWriterEvents& events_;
     TRunState& state_;
     // The file being added.
     TStream* source_ = nullptr;

@@ -5,7 +5,6 @@
 #include "io/DirSearch.h"
 #include "io/PathHelpers.h"
 #include "write/StoredNames.h"
-#include "write/VUDEvu.h"
 #include "platform/FileAttributes.h"
 #include "platform/NativePath.h"
 
@@ -37,11 +36,11 @@ uint64_t FileSize(const std::string& path)
 
 }  // namespace
 
-std::string EngineRootDir(const TVUDEvu& owner)
+std::string EngineRootDir(const std::string& rootDir)
 {
-    if (owner.RootDir().empty())
+    if (rootDir.empty())
         return {};
-    std::string root = EnginePath(owner.RootDir());
+    std::string root = EnginePath(rootDir);
     if (root.back() != '\\')
         root += '\\';
     return root;
@@ -54,9 +53,9 @@ std::string EngineItem(const std::string& item)
     return EnginePath(item);
 }
 
-TFileListExpander::TFileListExpander(TVUDEvu& owner, std::function<bool(const std::string&)> hasEntry)
-    : owner_(owner), hasEntry_(std::move(hasEntry)), rootDir_(EngineRootDir(owner)),
-      archive_(platform::FromNativePath(owner.ZipName()))
+TFileListExpander::TFileListExpander(TUpdateHost& host, std::function<bool(const std::string&)> hasEntry)
+    : host_(host), settings_(host.Settings()), hasEntry_(std::move(hasEntry)), rootDir_(host.NameRule().RootDir),
+      archive_(platform::FromNativePath(host.Reader().ZipName()))
 {
 }
 
@@ -91,12 +90,12 @@ bool TFileListExpander::KeepPlainItem(std::string& item, uint64_t& size)
 {
     if (DirectoryPart(item).empty())
         item = rootDir_ + item;
-    if (MatchesPatternList(owner_.ExcludeList, item))
+    if (MatchesPatternList(settings_.ExcludeList, item))
         return false;
     const auto attributes = platform::GetFileAttributes(item);
     if (!attributes) {
-        if (owner_.OnNoSuchFile)
-            owner_.OnNoSuchFile(owner_, platform::ToNativePath(item));
+        if (host_.Events().OnNoSuchFile)
+            host_.Events().OnNoSuchFile(host_.Sender(), platform::ToNativePath(item));
         return false;
     }
     if (!Wanted(item, *attributes))
@@ -110,16 +109,16 @@ bool TFileListExpander::Wanted(const std::string& path, uint32_t attributes) con
 {
     if (path == archive_)
         return false;
-    if (owner_.SkipIfArchiveBitNotSet && (attributes & platform::faArchive) == 0)
+    if (settings_.SkipIfArchiveBitNotSet && (attributes & platform::faArchive) == 0)
         return false;
-    if (owner_.ZipAction == zaFreshen && !hasEntry_(path))
+    if (settings_.ZipAction == zaFreshen && !hasEntry_(path))
         return false;
     return true;
 }
 
 void TFileListExpander::Search(std::string item, std::vector<std::string>& out, uint64_t& totalBytes)
 {
-    bool recurse = owner_.Recurse;
+    bool recurse = settings_.Recurse;
     if (item[0] == '|' || item[0] == '>') {
         recurse = item[0] == '>';
         item.erase(0, 1);
@@ -135,17 +134,17 @@ void TFileListExpander::Search(std::string item, std::vector<std::string>& out, 
     TDirSearch search(dir, recurse, pattern);
     uint64_t size = 0;
     for (std::string found = search.NextFile(size); !found.empty(); found = search.NextFile(size)) {
-        if (owner_.OnRecursingFile)
-            owner_.OnRecursingFile(owner_, platform::ToNativePath(found));
+        if (host_.Events().OnRecursingFile)
+            host_.Events().OnRecursingFile(host_.Sender(), platform::ToNativePath(found));
         if (found.back() == '\\') {
-            if (recurse && owner_.AddDirEntriesOnRecurse)
+            if (recurse && settings_.AddDirEntriesOnRecurse)
                 out.push_back(found);
-        } else if (!MatchesPatternList(owner_.ExcludeList, found) &&
+        } else if (!MatchesPatternList(settings_.ExcludeList, found) &&
                    Wanted(found, platform::GetFileAttributes(found).value_or(0))) {
             out.push_back(found);
             totalBytes += size;
         }
-        owner_.ProcessMessagesAndCheckCancel();
+        host_.CheckCancel();
     }
 }
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "write/UpdateHost.h"
+
 namespace quiba {
 
-class TVUDEvu;
-
-// The engine form of the component's RootDir ("\" separated, trailing "\"), or empty.
-std::string EngineRootDir(const TVUDEvu& owner);
+// The engine form of a RootDir setting ("\" separated, trailing "\"), or empty.
+std::string EngineRootDir(const std::string& rootDir);
 // The engine form of one FilesList item, keeping a "|" or ">" prefix and the trailing
 // separator of a directory item.
 std::string EngineItem(const std::string& item);
@@ -24,7 +24,7 @@ std::string EngineItem(const std::string& item);
 class TFileListExpander {
 public:
     // hasEntry answers whether a path has an entry in the archive (used when freshening).
-    TFileListExpander(TVUDEvu& owner, std::function<bool(const std::string& path)> hasEntry);
+    TFileListExpander(TUpdateHost& host, std::function<bool(const std::string& path)> hasEntry);
 
     // The files and directories to add, in order; totalBytes is the sum of their sizes.
     std::vector<std::string> Expand(const std::vector<std::string>& items, uint64_t& totalBytes);
@@ -34,7 +34,8 @@ private:
     bool Wanted(const std::string& path, uint32_t attributes) const;
     void Search(std::string item, std::vector<std::string>& out, uint64_t& totalBytes);
 
-    TVUDEvu& owner_;
+    TUpdateHost& host_;
+    const TWriterSettings& settings_;
     std::function<bool(const std::string&)> hasEntry_;
     std::string rootDir_;
     std::string archive_;  // engine path of the archive being written

@@ -9,8 +9,7 @@
 #include "format/EndCentral.h"
 #include "base/Format.h"
 #include "format/SortedZip.h"
-#include "write/UpdateRun.h"
-#include "write/VUDEvu.h"
+#include "write/RunState.h"
 #include "base/ZipExceptions.h"
 #include "format/ZipHeaderInfo.h"
 #include "platform/FileStream.h"
@@ -72,7 +71,10 @@ bool FlushToDisk(TS_BufferStream& buffered, TStream& file)
 
 }  // namespace
 
-TMultiVolumeWriter::TMultiVolumeWriter(TVUDEvu& owner, TRunState& state) : owner_(owner), state_(state) {}
+TMultiVolumeWriter::TMultiVolumeWriter(TUpdateHost& host, TRunState& state)
+    : host_(host), reader_(host.Reader()), settings_(host.Settings()), state_(state)
+{
+}
 
 TMultiVolumeWriter::~TMultiVolumeWriter()
 {
@@ -83,47 +85,47 @@ TMultiVolumeWriter::~TMultiVolumeWriter()
     commit_.reset();
 }
 
-void TMultiVolumeWriter::RefuseUnsafeRun(TVUDEvu& owner, bool multiVolume)
+void TMultiVolumeWriter::RefuseUnsafeRun(TUpdateHost& host, bool multiVolume)
 {
-    if (!owner.ReadFileExists(owner.ZipName()))
+    if (!host.ArchiveExists())
         return;
     // The directory in memory belongs to a set of several parts: no run can copy its
     // entries, and a new set would replace them with nothing.
-    if (owner.endCentral_.ThisDisk != 0)
+    if (host.Reader().EndCentral().ThisDisk != 0)
         throw Exception(kMultiDiskArchiveUnchangeable);
     if (multiVolume)
         throw Exception(Format("%s already exists: a multi-volume archive is always written as a new set",
-                               owner.ZipName().c_str()));
+                               host.Reader().ZipName().c_str()));
 }
 
 bool TMultiVolumeWriter::Spanning() const
 {
-    return owner_.MultiZipInfo.MultiMode == mmSpan;
+    return settings_.MultiZipInfo.MultiMode == mmSpan;
 }
 
 std::string TMultiVolumeWriter::TemporaryFolder() const
 {
     std::error_code ec;
-    if (!owner_.TempPath.empty() && std::filesystem::is_directory(owner_.TempPath, ec))
-        return owner_.TempPath;
+    if (!settings_.TempPath.empty() && std::filesystem::is_directory(settings_.TempPath, ec))
+        return settings_.TempPath;
     return std::filesystem::temp_directory_path(ec).string();
 }
 
 void TMultiVolumeWriter::Open(size_t itemCount)
 {
-    TMultiZipInfo& info = owner_.MultiZipInfo;
+    TMultiZipInfo& info = settings_.MultiZipInfo;
     if (info.SaveZipInfoOnFirstDisk) {
-        const int64_t perEntry = owner_.StorePaths() ? kCopyBytesPerEntryWithPaths : kCopyBytesPerEntry;
+        const int64_t perEntry = host_.NameRule().StorePaths ? kCopyBytesPerEntryWithPaths : kCopyBytesPerEntry;
         info.SaveOnFirstDisk +=
-            static_cast<int64_t>(itemCount) * perEntry + owner_.EndCentral().CommentLength + kCopyBytesFixed;
+            static_cast<int64_t>(itemCount) * perEntry + reader_.EndCentral().CommentLength + kCopyBytesFixed;
     }
     disk_ = 0;
     state_.CurrentDisk = 0;
     if (Spanning()) {
-        const std::string drive = platform::FromNativePath(owner_.ZipName());
-        writeLabels_ = info.WriteDiskLabels && owner_.VolumeProvider().IsRemovable(drive);
-        capacity_ = static_cast<int64_t>(owner_.VolumeProvider().FreeSpace(drive).value_or(0)) - info.SaveOnFirstDisk;
-        outputName_ = owner_.ZipName();
+        const std::string drive = platform::FromNativePath(reader_.ZipName());
+        writeLabels_ = info.WriteDiskLabels && reader_.VolumeProvider().IsRemovable(drive);
+        capacity_ = static_cast<int64_t>(reader_.VolumeProvider().FreeSpace(drive).value_or(0)) - info.SaveOnFirstDisk;
+        outputName_ = reader_.ZipName();
     } else {
         // A block of no bytes could never take any data.
         if (info.FirstBlockSize <= 0 || info.BlockSize <= 0)
@@ -131,7 +133,7 @@ void TMultiVolumeWriter::Open(size_t itemCount)
                                    static_cast<long long>(info.FirstBlockSize),
                                    static_cast<long long>(info.BlockSize)));
         capacity_ = info.FirstBlockSize;
-        outputName_ = PartFileName(owner_.ZipName(), 1);
+        outputName_ = PartFileName(reader_.ZipName(), 1);
     }
     CreateVolume();
 }
@@ -144,10 +146,10 @@ int64_t TMultiVolumeWriter::RoomLeft() const
 void TMultiVolumeWriter::CreateVolume()
 {
     commit_ = std::make_unique<TArchiveCommit>(outputName_, std::string());
-    file_ = owner_.WrapOutputFile(
+    file_ = host_.WrapOutputFile(
         std::make_unique<platform::TFileStream>(platform::FromNativePath(commit_->WorkFile()), platform::fmCreate));
     buffered_ = std::make_unique<TS_BufferStream>(*file_);
-    output_ = std::make_unique<TArchiveOutputStream>(*buffered_, owner_.ArchiveSizeLimit());
+    output_ = std::make_unique<TArchiveOutputStream>(*buffered_, host_.ArchiveSizeLimit());
     state_.Output = output_.get();
 }
 
@@ -174,8 +176,8 @@ void TMultiVolumeWriter::NextVolume()
         AskForNextDisk();
     } else {
         ++disk_;
-        outputName_ = PartFileName(owner_.ZipName(), disk_ + 1);
-        capacity_ = owner_.MultiZipInfo.BlockSize;
+        outputName_ = PartFileName(reader_.ZipName(), disk_ + 1);
+        capacity_ = settings_.MultiZipInfo.BlockSize;
     }
     state_.CurrentDisk = disk_;
     CreateVolume();
@@ -188,8 +190,8 @@ void TMultiVolumeWriter::AskForNextDisk()
     const std::optional<TVolumeStamp> finished = StampOf(outputName_);
     for (;;) {
         std::string name = outputName_;
-        if (owner_.OnGetNextDisk)
-            owner_.OnGetNextDisk(owner_, disk_ + 2, name);
+        if (reader_.OnGetNextDisk)
+            reader_.OnGetNextDisk(reader_, disk_ + 2, name);
         if (name.empty())
             throw EUserCanceled("User canceled Zip operation");
         // The volume just finished is still there: the disk was not changed, and
@@ -200,13 +202,13 @@ void TMultiVolumeWriter::AskForNextDisk()
         std::error_code ec;
         std::filesystem::remove(name, ec);
         const std::string drive = platform::FromNativePath(name);
-        if (owner_.VolumeProvider().FreeSpace(drive).value_or(0) == 0)
+        if (reader_.VolumeProvider().FreeSpace(drive).value_or(0) == 0)
             continue;
         ++disk_;
         outputName_ = name;
-        if (owner_.OnPrepareNextDisk)
-            owner_.OnPrepareNextDisk(owner_, disk_ + 1);
-        capacity_ = static_cast<int64_t>(owner_.VolumeProvider().FreeSpace(drive).value_or(0));
+        if (host_.Events().OnPrepareNextDisk)
+            host_.Events().OnPrepareNextDisk(host_.Sender(), disk_ + 1);
+        capacity_ = static_cast<int64_t>(reader_.VolumeProvider().FreeSpace(drive).value_or(0));
         return;
     }
 }
@@ -218,8 +220,8 @@ void TMultiVolumeWriter::LabelDisk()
     if (!writeLabels_)
         return;
     const std::string drive = platform::FromNativePath(outputName_);
-    owner_.VolumeProvider().WriteLabel(drive, "");
-    owner_.VolumeProvider().WriteLabel(drive, Format("PKBACK# %3.3d", disk_ + 1));
+    reader_.VolumeProvider().WriteLabel(drive, "");
+    reader_.VolumeProvider().WriteLabel(drive, Format("PKBACK# %3.3d", disk_ + 1));
 }
 
 void TMultiVolumeWriter::StartEntry(TZipHeaderInfo& entry)
@@ -278,12 +280,12 @@ void TMultiVolumeWriter::TEntryData::Finish(TZipHeaderInfo& entry)
 // The second half of the progress: the compressed bytes are counted now.
 void TMultiVolumeWriter::CopyOntoVolumes(TZipHeaderInfo& entry, TStream& data, uint64_t size)
 {
-    if (owner_.OnStartSpanCopy)
-        owner_.OnStartSpanCopy(owner_, entry.FileName(), static_cast<int64_t>(size));
+    if (host_.Events().OnStartSpanCopy)
+        host_.Events().OnStartSpanCopy(host_.Sender(), entry.FileName(), static_cast<int64_t>(size));
     if (RoomLeft() <= 0)
         NextVolume();
     const uint64_t uncompressed = entry.UncompressedSize;
-    if (owner_.OnTotalPercentDone) {
+    if (reader_.OnTotalPercentDone) {
         // The second pass counted the file's bytes already; the copy counts the data.
         const uint64_t lowered = state_.TotalBytes + size;
         state_.TotalBytes = lowered > uncompressed ? lowered - uncompressed : 0;
@@ -303,11 +305,11 @@ void TMultiVolumeWriter::CopyOntoVolumes(TZipHeaderInfo& entry, TStream& data, u
             output_->Write(piece.data(), want);
             chunk -= static_cast<uint64_t>(want);
             copied += static_cast<uint64_t>(want);
-            if (owner_.OnFilePercentDone)
-                owner_.OnFilePercentDone(owner_, Percent(uncompressed + copied, uncompressed + size));
-            if (owner_.OnTotalPercentDone) {
+            if (reader_.OnFilePercentDone)
+                reader_.OnFilePercentDone(reader_, Percent(uncompressed + copied, uncompressed + size));
+            if (reader_.OnTotalPercentDone) {
                 state_.BytesDone += static_cast<uint64_t>(want);
-                owner_.OnTotalPercentDone(owner_, Percent(state_.BytesDone, state_.TotalBytes));
+                reader_.OnTotalPercentDone(reader_, Percent(state_.BytesDone, state_.TotalBytes));
             }
         }
         if (remaining > 0 || RoomLeft() <= 0)
@@ -362,49 +364,49 @@ void TMultiVolumeWriter::Close()
         LabelDisk();
         // The component reads the set from its last volume, whatever name the
         // disk-change handler gave it.
-        owner_.SetZipName(outputName_);
+        reader_.SetZipName(outputName_);
         return;
     }
     if (disk_ == 0) {
         // Everything fitted the first block: a plain archive, named as asked.
         std::error_code ec;
-        std::filesystem::rename(outputName_, owner_.ZipName(), ec);
+        std::filesystem::rename(outputName_, reader_.ZipName(), ec);
         if (ec)
-            throw Exception(Format("Could not rename %s to %s (%s)", outputName_.c_str(), owner_.ZipName().c_str(),
+            throw Exception(Format("Could not rename %s to %s (%s)", outputName_.c_str(), reader_.ZipName().c_str(),
                                    ec.message().c_str()));
         return;
     }
-    owner_.SetZipName(outputName_);
+    reader_.SetZipName(outputName_);
 }
 
 void TMultiVolumeWriter::WriteDirectoryCopy(TSortedZip& entries, const TEndCentral& end)
 {
-    if (!owner_.MultiZipInfo.SaveZipInfoOnFirstDisk || disk_ == 0)
+    if (!settings_.MultiZipInfo.SaveZipInfoOnFirstDisk || disk_ == 0)
         return;
-    TCursorGuard cursor(owner_.UserInterface, TCursorKind::HourGlass);
+    TCursorGuard cursor(reader_.UserInterface, TCursorKind::HourGlass);
     const auto tell = [&](const char* text) {
         cursor.Restore();
-        owner_.UserInterface.ShowMessage("", text, TMessageButtons::Ok, TMessageIcon::Error);
+        reader_.UserInterface.ShowMessage("", text, TMessageButtons::Ok, TMessageIcon::Error);
     };
     if (Spanning()) {
         // The copy belongs on the first disk. Disks that were not labelled (labels
         // off, or a volume that is not removable) cannot pass a label check.
-        const bool checkLabels = owner_.CheckDiskLabels();
+        const bool checkLabels = reader_.CheckDiskLabels();
         if (!writeLabels_)
-            owner_.SetCheckDiskLabels(false);
+            reader_.SetCheckDiskLabels(false);
         struct TRestore {
-            TVUDEvu& owner;
+            TVOZEvOvo& reader;
             bool on;
-            ~TRestore() { owner.SetCheckDiskLabels(on); }
-        } restore{owner_, checkLabels};
+            ~TRestore() { reader.SetCheckDiskLabels(on); }
+        } restore{reader_, checkLabels};
         try {
-            owner_.LoadPart(1);
+            host_.LoadVolume(1);
         } catch (const EUserCanceled&) {
             tell(kCannotCreateCopy);
             return;
         }
     }
-    const std::string name = ChangeFileExt(owner_.ZipName(), ".zfc");
+    const std::string name = ChangeFileExt(reader_.ZipName(), ".zfc");
     std::unique_ptr<platform::TFileStream> file;
     try {
         file = std::make_unique<platform::TFileStream>(platform::FromNativePath(name), platform::fmCreate);

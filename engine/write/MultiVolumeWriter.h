@@ -28,10 +28,10 @@
 
 #include "write/ArchiveCommit.h"
 #include "io/BufferStream.h"
+#include "write/UpdateHost.h"
 
 namespace quiba {
 
-class TVUDEvu;
 struct TRunState;
 class TZipHeaderInfo;
 class TSortedZip;
@@ -43,7 +43,7 @@ inline constexpr const char* kMultiDiskArchiveUnchangeable =
 
 class TMultiVolumeWriter {
 public:
-    TMultiVolumeWriter(TVUDEvu& owner, TRunState& state);
+    TMultiVolumeWriter(TUpdateHost& host, TRunState& state);
     // Removes the volume being written (and a pending entry data file) unless the run
     // finished.
     ~TMultiVolumeWriter();
@@ -54,7 +54,7 @@ public:
     // directory in memory is that of a multi-disk set (its entries cannot be copied),
     // and a multi-volume run over an archive that exists (a new set never takes over
     // entries). Nothing has been written when it raises.
-    static void RefuseUnsafeRun(TVUDEvu& owner, bool multiVolume);
+    static void RefuseUnsafeRun(TUpdateHost& host, bool multiVolume);
 
     // Preparations: raises SaveOnFirstDisk by the estimated size of the directory copy
     // when one is to be written, finds the first volume's capacity and creates it.
@@ -119,7 +119,9 @@ private:
     void CopyOntoVolumes(TZipHeaderInfo& entry, TStream& data, uint64_t size);
     std::string TemporaryFolder() const;
 
-    TVUDEvu& owner_;
+    TUpdateHost& host_;
+    TVOZEvOvo& reader_;
+    TWriterSettings& settings_;
     TRunState& state_;
     int disk_ = 0;
     int64_t capacity_ = 0;

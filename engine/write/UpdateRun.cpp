@@ -12,7 +12,6 @@
 #include "write/MultiVolumeWriter.h"
 #include "io/PathHelpers.h"
 #include "write/StoredNames.h"
-#include "write/VUDEvu.h"
 #include "io/Wildcard.h"
 #include "base/ZipExceptions.h"
 #include "platform/FileAttributes.h"
@@ -51,7 +50,7 @@ std::string Trimmed(const std::string& text)
 // Puts the component back as it was before the run, on every way out of it.
 class TRunSettingsGuard {
 public:
-    explicit TRunSettingsGuard(TVUDEvu& owner)
+    explicit TRunSettingsGuard(TVOZEvOvo& owner)
         : owner_(owner), sortMode_(owner.SortMode), keepZipOpen_(owner.KeepZipOpen)
     {
         owner.KeepZipOpen = true;
@@ -64,24 +63,16 @@ public:
     TZipSortMode SortMode() const { return sortMode_; }
 
 private:
-    TVUDEvu& owner_;
+    TVOZEvOvo& owner_;
     TZipSortMode sortMode_;
     bool keepZipOpen_;
 };
 
 }  // namespace
 
-TRunState::TRunState()
-    : NewMaster(std::make_unique<TSortedZip>(dupError, true)), NewIndex(std::make_unique<TSortedZip>(dupError, false))
-{
-    NewMaster->SortType = ByNone;
-    NewIndex->SortType = ByName;
-    NewIndex->CaseSensitiveNames = true;
-    NewEnd.Reset();
-}
-
-TUpdateRun::TUpdateRun(TVUDEvu& owner, TRunKind kind, std::string target)
-    : owner_(owner), kind_(kind), target_(std::move(target))
+TUpdateRun::TUpdateRun(TUpdateHost& host, TRunKind kind, std::string target)
+    : host_(host), reader_(host.Reader()), settings_(host.Settings()), events_(host.Events()), kind_(kind),
+      target_(std::move(target))
 {
 }
 
@@ -96,25 +87,24 @@ TUpdateRun::~TUpdateRun()
 
 int TUpdateRun::Run()
 {
-    if (Trimmed(owner_.ZipName()).empty())
+    if (Trimmed(reader_.ZipName()).empty())
         return 0;
-    owner_.busy_ = true;
-    owner_.cancelRequested_ = false;
+    host_.BeginRun();
     struct TIdle {
-        TVUDEvu& owner;
-        ~TIdle() { owner.busy_ = false; }
-    } idle{owner_};
+        TUpdateHost& host;
+        ~TIdle() { host.EndRun(); }
+    } idle{host_};
     struct TCloseAfter {
-        TVUDEvu& owner;
-        ~TCloseAfter() { owner.CloseUnlessKept(); }
-    } closeAfter{owner_};  // runs after the settings are restored
-    TRunSettingsGuard settings(owner_);
+        TUpdateHost& host;
+        ~TCloseAfter() { host.ReleaseArchive(); }
+    } closeAfter{host_};  // runs after the settings are restored
+    TRunSettingsGuard settings(reader_);
     try {
         Body();
     } catch (...) {
         // The old archive and the directory in memory are as they were; the work file
         // goes with commit_.
-        owner_.SortEntries(settings.SortMode());
+        reader_.SortEntries(settings.SortMode());
         state_.Volumes = nullptr;
         volumes_.reset();  // removes only the volume being written
         output_.reset();
@@ -124,44 +114,42 @@ int TUpdateRun::Run()
         throw;
     }
     // A multi-volume set may end under another name (its last block).
-    if (volumes_ || (kind_ != TRunKind::SelfExtractor && target_ == owner_.ZipName()))
-        AdoptNewDirectory();
-    owner_.SortEntries(settings.SortMode());
-    if (owner_.OnTotalPercentDone)
-        owner_.OnTotalPercentDone(owner_, 100);
+    if (volumes_ || (kind_ != TRunKind::SelfExtractor && target_ == reader_.ZipName()))
+        host_.AdoptDirectory(std::move(state_.NewMaster), state_.NewEnd, state_.CurrentDisk);
+    reader_.SortEntries(settings.SortMode());
+    if (reader_.OnTotalPercentDone)
+        reader_.OnTotalPercentDone(reader_, 100);
     // volume hook: the directory copy file.
     if (volumes_)
-        volumes_->WriteDirectoryCopy(*owner_.master_, owner_.endCentral_);
+        volumes_->WriteDirectoryCopy(host_.Entries(), reader_.EndCentral());
     return added_ + removed_;
 }
 
 void TUpdateRun::Body()
 {
-    owner_.currentDisk_ = 0;
     // volume hook: a multi-volume run always writes a new set and takes over no
     // entries; a run that would lose entries that way is refused before it starts.
-    const bool multiVolume = owner_.MultiZipInfo.MultiMode != mmNone;
-    TMultiVolumeWriter::RefuseUnsafeRun(owner_, multiVolume);
-    const bool existing = !multiVolume && owner_.ReadFileExists(owner_.ZipName());
+    const bool multiVolume = settings_.MultiZipInfo.MultiMode != mmNone;
+    TMultiVolumeWriter::RefuseUnsafeRun(host_, multiVolume);
+    const bool existing = !multiVolume && host_.ArchiveExists();
     if (existing) {
         // Read first: the old comment and entries must be known before the new end
         // record is started, or an update of an archive not read yet loses its comment.
-        owner_.OpenArchive();
-        if (owner_.DiskCount() > 1)
+        host_.ReadArchiveForRun();
+        if (reader_.DiskCount() > 1)
             throw Exception(kMultiDiskArchiveUnchangeable);
-        owner_.SortEntries(ByNone);
+        reader_.SortEntries(ByNone);
     }
     if (!RemoveMode()) {
-        TStoredNameRule rule{owner_.StorePaths(), owner_.RelativePaths(), owner_.StoreVolumes(),
-                             EngineRootDir(owner_)};
+        const TStoredNameRule rule = host_.NameRule();
         std::unordered_set<std::string> names;
-        for (int i = 0; existing && i < owner_.master_->Count(); ++i)
-            names.insert(LowerAscii(owner_.master_->Get(i)->StoredName()));
+        for (int i = 0; existing && i < host_.Entries().Count(); ++i)
+            names.insert(LowerAscii(host_.Entries().Get(i)->StoredName()));
         TFileListExpander expander(
-            owner_, [&](const std::string& path) { return names.count(MatchName(path, rule)) != 0; });
-        items_ = expander.Expand(owner_.FilesList, state_.TotalBytes);
+            host_, [&](const std::string& path) { return names.count(MatchName(path, rule)) != 0; });
+        items_ = expander.Expand(reader_.FilesList, state_.TotalBytes);
     } else {
-        items_ = owner_.FilesList;
+        items_ = reader_.FilesList;
     }
     if (multiVolume)
         OpenVolumes();
@@ -187,18 +175,18 @@ void TUpdateRun::OpenOutput(bool existing)
     // An existing archive is rebuilt in the temporary folder; a new one beside its name.
     std::string folder;
     if (existing)
-        folder = owner_.TempPath.empty() ? platform::ToNativePath(std::filesystem::temp_directory_path().string())
-                                         : owner_.TempPath;
+        folder = settings_.TempPath.empty() ? platform::ToNativePath(std::filesystem::temp_directory_path().string())
+                                            : settings_.TempPath;
     commit_ = std::make_unique<TArchiveCommit>(target_, folder);
     if (kind_ == TRunKind::SelfExtractor)
         commit_->MakeProgram();
-    file_ = owner_.WrapOutputFile(
+    file_ = host_.WrapOutputFile(
         std::make_unique<platform::TFileStream>(platform::FromNativePath(commit_->WorkFile()), platform::fmCreate));
     buffered_ = std::make_unique<TS_BufferStream>(*file_);
-    output_ = std::make_unique<TArchiveOutputStream>(*buffered_, owner_.ArchiveSizeLimit());
+    output_ = std::make_unique<TArchiveOutputStream>(*buffered_, host_.ArchiveSizeLimit());
     state_.Output = output_.get();
     if (kind_ == TRunKind::SelfExtractor) {
-        TLFNFileStream stub(platform::FromNativePath(owner_.stubPath_), TS_BufferStream::DefaultBufferSize, false,
+        TLFNFileStream stub(platform::FromNativePath(host_.StubPath()), TS_BufferStream::DefaultBufferSize, false,
                             platform::fmOpenRead);
         CopyRaw(stub, static_cast<uint64_t>(stub.Size()));
     }
@@ -209,7 +197,7 @@ void TUpdateRun::OpenOutput(bool existing)
 // output.
 void TUpdateRun::OpenVolumes()
 {
-    volumes_ = std::make_unique<TMultiVolumeWriter>(owner_, state_);
+    volumes_ = std::make_unique<TMultiVolumeWriter>(host_, state_);
     state_.Volumes = volumes_.get();
     volumes_->Open(items_.size());
     StartNewEndRecord(false);
@@ -218,11 +206,11 @@ void TUpdateRun::OpenVolumes()
 // The new end record carries the archive comment over; its counts start at zero.
 void TUpdateRun::StartNewEndRecord(bool existing)
 {
-    if (!existing && !owner_.endCentral_.CommentChanged)
+    if (!existing && !reader_.EndCentral().CommentChanged)
         return;
     if (existing)
-        owner_.ArchiveComment();  // loads the text when it is not in memory yet
-    state_.NewEnd.Assign(owner_.endCentral_);
+        reader_.ArchiveComment();  // loads the text when it is not in memory yet
+    state_.NewEnd.Assign(reader_.EndCentral());
     state_.NewEnd.ThisDisk = 0;
     state_.NewEnd.CentralDisk = 0;
     state_.NewEnd.EntriesOnDisk = 0;
@@ -235,8 +223,8 @@ void TUpdateRun::StartNewEndRecord(bool existing)
 void TUpdateRun::RaiseStartZipInfo()
 {
     bool stop = false;
-    if (owner_.OnStartZipInfo)
-        owner_.OnStartZipInfo(owner_, static_cast<int>(items_.size()), static_cast<int64_t>(state_.TotalBytes),
+    if (events_.OnStartZipInfo)
+        events_.OnStartZipInfo(host_.Sender(), static_cast<int>(items_.size()), static_cast<int64_t>(state_.TotalBytes),
                               state_.NewEnd, stop);
     if (stop)
         throw EUserCanceled("User canceled Zip operation");
@@ -245,14 +233,14 @@ void TUpdateRun::RaiseStartZipInfo()
 // Every entry of the old archive, in physical order: copied, replaced or left out.
 void TUpdateRun::TakeOverEntries()
 {
-    TSortedZip& master = *owner_.master_;
+    TSortedZip& master = host_.Entries();
     for (int i = 0; i < master.Count(); ++i) {
         TZipHeaderInfo& old = *master.Get(i);
         // Only a repair leaves out the entries that failed their test.
         if (kind_ == TRunKind::Repair && old.TestState == 2)
             continue;
         if (old.CommentLength != 0 && !old.Comment())
-            owner_.EntryComment(i);
+            reader_.EntryComment(i);
         auto copy = std::make_unique<TZipHeaderInfo>();
         copy->Assign(old);
         copy->SetOemNames(old.OemNames());
@@ -267,12 +255,12 @@ void TUpdateRun::TakeOverEntries()
 // replaced by a file.
 bool TUpdateRun::DecideEntry(int index, TZipHeaderInfo& copy)
 {
-    const TZipHeaderInfo& old = *owner_.master_->Get(index);
+    const TZipHeaderInfo& old = *host_.Entries().Get(index);
     bool matched = false;
     if (RemoveMode() && old.Selected) {
         bool skip = false;
-        if (owner_.OnDeleteEntry)
-            owner_.OnDeleteEntry(owner_, old.StoredName(), skip);
+        if (events_.OnDeleteEntry)
+            events_.OnDeleteEntry(host_.Sender(), old.StoredName(), skip);
         if (!skip) {
             ++removed_;
             return false;
@@ -283,8 +271,8 @@ bool TUpdateRun::DecideEntry(int index, TZipHeaderInfo& copy)
         const std::string path = items_[static_cast<size_t>(item)];
         if (RemoveMode()) {
             bool skip = false;
-            if (owner_.OnDeleteEntry)
-                owner_.OnDeleteEntry(owner_, old.StoredName(), skip);
+            if (events_.OnDeleteEntry)
+                events_.OnDeleteEntry(host_.Sender(), old.StoredName(), skip);
             if (skip || !HasWildcards(path))
                 items_.erase(items_.begin() + item);
             if (!skip) {
@@ -297,19 +285,19 @@ bool TUpdateRun::DecideEntry(int index, TZipHeaderInfo& copy)
                                                                                    : path);
             const bool newer = fileDate && DosDateTimeToDateTimeOrZero(*fileDate) >
                                                DosDateTimeToDateTimeOrZero(old.DosDateTime);
-            if (owner_.ZipAction == zaReplace || newer) {
-                if (owner_.OnUpdate)
-                    owner_.OnUpdate(owner_, uaReplacing, index);
+            if (settings_.ZipAction == zaReplace || newer) {
+                if (events_.OnUpdate)
+                    events_.OnUpdate(host_.Sender(), uaReplacing, index);
                 // A file that cannot be added leaves the old entry in place.
                 if (AddItem(path))
                     return false;
-            } else if (owner_.Dispose) {
+            } else if (settings_.Dispose) {
                 disposeList_.push_back(path);
             }
         }
     }
-    if (matched && owner_.OnUpdate)
-        owner_.OnUpdate(owner_, uaKeeping, index);
+    if (matched && events_.OnUpdate)
+        events_.OnUpdate(host_.Sender(), uaKeeping, index);
     (void)copy;
     return true;
 }
@@ -318,7 +306,7 @@ int TUpdateRun::FirstMatchingItem(const TZipHeaderInfo& entry) const
 {
     const std::string name = LowerAscii(entry.StoredName());
     const std::string fileName = LowerAscii(entry.FileName());
-    TStoredNameRule rule{owner_.StorePaths(), owner_.RelativePaths(), owner_.StoreVolumes(), EngineRootDir(owner_)};
+    const TStoredNameRule rule = host_.NameRule();
     for (size_t i = 0; i < items_.size(); ++i) {
         const std::string& item = items_[i];
         bool match;
@@ -336,12 +324,12 @@ int TUpdateRun::FirstMatchingItem(const TZipHeaderInfo& entry) const
 
 bool TUpdateRun::AddItem(const std::string& item)
 {
-    auto entry = TFileAdder(owner_, state_).Add(item);
+    auto entry = TFileAdder(host_, state_).Add(item);
     if (!entry)
         return false;
     AddToNewLists(std::move(entry));
     ++added_;
-    if (owner_.Dispose)
+    if (settings_.Dispose)
         disposeList_.push_back(item);
     return true;
 }
@@ -352,7 +340,7 @@ bool TUpdateRun::AddItem(const std::string& item)
 // time, so the flag that says so must stay, and with it the descriptor.
 void TUpdateRun::CopyEntry(std::unique_ptr<TZipHeaderInfo> entry, uint32_t oldOffset)
 {
-    TStream& source = *owner_.stream_;
+    TStream& source = host_.ArchiveStream();
     uint8_t header[30];
     source.Seek(oldOffset, soBeginning);
     source.ReadBuffer(header, sizeof header);
@@ -383,7 +371,7 @@ void TUpdateRun::ReadCentralExtra(const TZipHeaderInfo& entry, std::vector<uint8
 {
     if (entry.CentralExtraLength == 0 || entry.CentralHeaderOffset == 0)
         return;
-    TStream& source = *owner_.stream_;
+    TStream& source = host_.ArchiveStream();
     uint8_t header[46];
     source.Seek(entry.CentralHeaderOffset, soBeginning);
     source.ReadBuffer(header, sizeof header);
@@ -469,33 +457,12 @@ void TUpdateRun::CloseOutput()
     state_.Output = nullptr;
 }
 
-// The new directory becomes the component's, so the archive needs no reading again.
-void TUpdateRun::AdoptNewDirectory()
-{
-    owner_.CloseStream();
-    owner_.ownedView_.reset();
-    owner_.view_ = nullptr;
-    owner_.master_ = std::move(state_.NewMaster);
-    owner_.view_ = owner_.master_.get();
-    owner_.endCentral_.Assign(state_.NewEnd);
-    owner_.endCentral_.CommentChanged = false;
-    owner_.selectedCount_ = 0;
-    owner_.rebuilt_ = false;
-    owner_.scanning_ = false;
-    owner_.scanDone_ = false;
-    owner_.diskCount_ = state_.CurrentDisk + 1;
-    owner_.currentDisk_ = state_.CurrentDisk;
-    owner_.stream_ = owner_.OpenReadStream(owner_.ZipName(), true);
-    owner_.readStamp_ = platform::GetFileStamp(owner_.stream_->Handle());
-    owner_.directoryRead_ = true;
-}
-
 void TUpdateRun::DisposeFiles()
 {
     for (const std::string& path : disposeList_) {
         bool skip = false;
-        if (owner_.OnDisposeFile)
-            owner_.OnDisposeFile(owner_, platform::ToNativePath(path), skip);
+        if (events_.OnDisposeFile)
+            events_.OnDisposeFile(host_.Sender(), platform::ToNativePath(path), skip);
         if (!skip && path.back() != '\\')
             std::filesystem::remove(platform::ToNativePath(path));
     }

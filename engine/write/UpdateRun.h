@@ -11,47 +11,24 @@
 // hook": with a multi-volume setting the new archive is always a new set written
 // volume by volume, and runs that would lose entries that way are refused first.
 
-#include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "write/ArchiveCommit.h"
 #include "io/BufferStream.h"
-#include "format/EndCentral.h"
-#include "format/SortedZip.h"
-#include "codecs/deflate/DeflateCompressor.h"
+#include "write/ArchiveCommit.h"
+#include "write/RunState.h"
+#include "write/UpdateHost.h"
 
 namespace quiba {
 
-class TVUDEvu;
 class TMultiVolumeWriter;
 
 enum class TRunKind { Add, Remove, Repair, SelfExtractor };
 
-// What the run shares with the code that adds one file.
-struct TRunState {
-    TRunState();
-
-    TStream* Output = nullptr;  // the guarded archive output
-    // The volumes of a multi-volume run; none otherwise.
-    TMultiVolumeWriter* Volumes = nullptr;
-    TDeflateCompressor Compressor;
-    // The new archive's entries in physical order (owning) and by name (not owning).
-    std::unique_ptr<TSortedZip> NewMaster;
-    std::unique_ptr<TSortedZip> NewIndex;
-    TEndCentral NewEnd;
-    uint64_t TotalBytes = 0;
-    uint64_t BytesDone = 0;
-    int CurrentDisk = 0;
-    // The central extra field bytes of entries taken over from the old archive.
-    std::map<const TZipHeaderInfo*, std::vector<uint8_t>> CentralExtras;
-};
-
 class TUpdateRun {
 public:
-    TUpdateRun(TVUDEvu& owner, TRunKind kind, std::string target);
+    TUpdateRun(TUpdateHost& host, TRunKind kind, std::string target);
     ~TUpdateRun();
     TUpdateRun(const TUpdateRun&) = delete;
     TUpdateRun& operator=(const TUpdateRun&) = delete;
@@ -80,10 +57,13 @@ private:
     void AddFiles();
     void WriteDirectory();
     void CloseOutput();
-    void AdoptNewDirectory();
     void DisposeFiles();
 
-    TVUDEvu& owner_;
+    TUpdateHost& host_;
+    // The component's reading side, settings and events, all reached through host_.
+    TVOZEvOvo& reader_;
+    const TWriterSettings& settings_;
+    const TWriterEvents& events_;
     TRunKind kind_;
     std::string target_;  // native path of the archive being produced
     TRunState state_;

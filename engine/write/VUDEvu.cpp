@@ -5,8 +5,10 @@
 #include "base/Exception.h"
 #include "base/Format.h"
 #include "io/PathHelpers.h"
+#include "write/FileListExpander.h"
 #include "write/UpdateRun.h"
 #include "base/ZipExceptions.h"
+#include "platform/FileStamp.h"
 #include "platform/NativePath.h"
 
 namespace quiba {
@@ -78,6 +80,46 @@ void TVUDEvu::SetStoreVolumes(bool on)
 uint64_t TVUDEvu::ArchiveSizeLimit() const
 {
     return TArchiveOutputStream::kFormatLimit;
+}
+
+// ---- What the update run needs ----------------------------------------------------------
+
+TStoredNameRule TVUDEvu::NameRule() const
+{
+    return {storePaths_, relativePaths_, storeVolumes_, EngineRootDir(RootDir())};
+}
+
+void TVUDEvu::BeginRun()
+{
+    busy_ = true;
+    cancelRequested_ = false;
+    currentDisk_ = 0;
+}
+
+void TVUDEvu::ReadArchiveForRun()
+{
+    OpenArchive();
+}
+
+// The new directory becomes the component's, so the archive needs no reading again.
+void TVUDEvu::AdoptDirectory(std::unique_ptr<TSortedZip> entries, const TEndCentral& end, int lastDisk)
+{
+    CloseStream();
+    ownedView_.reset();
+    view_ = nullptr;
+    master_ = std::move(entries);
+    view_ = master_.get();
+    endCentral_.Assign(end);
+    endCentral_.CommentChanged = false;
+    selectedCount_ = 0;
+    rebuilt_ = false;
+    scanning_ = false;
+    scanDone_ = false;
+    diskCount_ = lastDisk + 1;
+    currentDisk_ = lastDisk;
+    stream_ = OpenReadStream(ZipName(), true);
+    readStamp_ = platform::GetFileStamp(stream_->Handle());
+    directoryRead_ = true;
 }
 
 // ---- Operations ------------------------------------------------------------------------
@@ -194,33 +236,11 @@ void TVUDEvu::Assign(const TVOZEvOvo& other)
     const auto* writer = dynamic_cast<const TVUDEvu*>(&other);
     if (!writer || writer == this)
         return;
-    PackLevel = writer->PackLevel;
-    Recurse = writer->Recurse;
-    Dispose = writer->Dispose;
+    static_cast<TWriterSettings&>(*this) = *writer;
+    static_cast<TWriterEvents&>(*this) = *writer;
     storePaths_ = writer->storePaths_;
     relativePaths_ = writer->relativePaths_;
     storeVolumes_ = writer->storeVolumes_;
-    ZipAction = writer->ZipAction;
-    MultiZipInfo.Assign(writer->MultiZipInfo);
-    Store83Names = writer->Store83Names;
-    TempPath = writer->TempPath;
-    SkipIfArchiveBitNotSet = writer->SkipIfArchiveBitNotSet;
-    ResetArchiveBitOnZip = writer->ResetArchiveBitOnZip;
-    ExcludeList = writer->ExcludeList;
-    NoCompressList = writer->NoCompressList;
-    AddDirEntriesOnRecurse = writer->AddDirEntriesOnRecurse;
-    OnStartZipInfo = writer->OnStartZipInfo;
-    OnStartZip = writer->OnStartZip;
-    OnEndZip = writer->OnEndZip;
-    OnDisposeFile = writer->OnDisposeFile;
-    OnDeleteEntry = writer->OnDeleteEntry;
-    OnNoSuchFile = writer->OnNoSuchFile;
-    OnZipComplete = writer->OnZipComplete;
-    OnUpdate = writer->OnUpdate;
-    OnRecursingFile = writer->OnRecursingFile;
-    OnEncrypt = writer->OnEncrypt;
-    OnPrepareNextDisk = writer->OnPrepareNextDisk;
-    OnStartSpanCopy = writer->OnStartSpanCopy;
 }
 
 }  // namespace quiba

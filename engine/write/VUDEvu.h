@@ -13,84 +13,32 @@
 // stored names use "\" as in the archive's directory.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "read/VOZEvOvo.h"
+#include "write/UpdateHost.h"
+#include "write/WriterEvents.h"
+#include "write/WriterSettings.h"
 
 namespace quiba {
 
-enum TZipAction : uint8_t { zaUpdate, zaReplace, zaFreshen };
-enum TUpdateAction : uint8_t { uaReplacing = 0, uaKeeping = 1 };
-
-// Multi-volume settings: how an archive is split over spanned removable disks or
-// numbered block files (MultiVolumeWriter.h), and whether the labels of spanned disks
-// are checked when reading and written when writing.
-struct TMultiZipInfo {
-    // Capacity of every block file after the first, and of the first.
-    int64_t BlockSize = 1457600;
-    int64_t FirstBlockSize = 1457600;
-    // Bytes kept free on the first spanned disk.
-    int64_t SaveOnFirstDisk = 0;
-    // After a run of more than one volume, write a copy of the directory (".zfc")
-    // next to the first volume.
-    bool SaveZipInfoOnFirstDisk = false;
-    TMultiMode MultiMode = mmNone;
-    bool CheckDiskLabels = true;
-    // Label each spanned disk "PKBACK# 001", "PKBACK# 002" ... (removable volumes only).
-    bool WriteDiskLabels = true;
-
-    // Copies all seven settings.
-    void Assign(const TMultiZipInfo& other) { *this = other; }
-};
-
-class TUpdateRun;
-class TMultiVolumeWriter;
 enum class TRunKind;
-class TFileAdder;
-class TFileListExpander;
 
-class TVUDEvu : public TVOZEvOvo {
+// The settings and events are published as the component's own members (zip.PackLevel,
+// zip.OnUpdate); the update run reads them through TUpdateHost.
+class TVUDEvu : public TVOZEvOvo, public TWriterSettings, public TWriterEvents, private TUpdateHost {
 public:
-    using TStartZipInfoEvent = std::function<void(TVUDEvu& Sender, int NumFiles, int64_t TotalBytes,
-                                                  TEndCentral& EndCentralRecord, bool& StopNow)>;
-    using TStartZipEvent =
-        std::function<void(TVUDEvu& Sender, const std::string& FName, TZipHeaderInfo& ZipHeader, bool& Skip)>;
-    using TEndZipEvent = std::function<void(TVUDEvu& Sender, const std::string& FName, uint32_t UncompressedSize,
-                                            uint32_t CompressedSize, uint32_t CurrentZipSize)>;
-    using TFileSkipEvent = std::function<void(TVUDEvu& Sender, const std::string& FName, bool& Skip)>;
-    using TFileNameEvent = std::function<void(TVUDEvu& Sender, const std::string& FName)>;
-    using TZipCompleteEvent = std::function<void(TVUDEvu& Sender, int FileCount)>;
-    using TUpdateEvent = std::function<void(TVUDEvu& Sender, TUpdateAction UDAction, int FileIndex)>;
-    using TEncryptEvent =
-        std::function<void(TVUDEvu& Sender, uint8_t* buffer, int length, const std::string& Password)>;
-    using TPrepareNextDiskEvent = std::function<void(TVUDEvu& Sender, int DiskNum)>;
-    using TStartSpanCopyEvent = std::function<void(TVUDEvu& Sender, const std::string& FName, int64_t FileSize)>;
-
     TVUDEvu() = default;
     ~TVUDEvu() override = default;
 
-    // ---- Published properties (interlocked setters) ------------------------------------
-    int PackLevel = 6;
-    bool Recurse = false;
-    bool Dispose = false;
+    // ---- Published properties with interlocked setters -------------------------------
     bool StorePaths() const { return storePaths_; }
     void SetStorePaths(bool on);  // off also turns StoreVolumes and RelativePaths off
     bool RelativePaths() const { return relativePaths_; }
     void SetRelativePaths(bool on);  // on also turns StorePaths and Recurse on
     bool StoreVolumes() const { return storeVolumes_; }
     void SetStoreVolumes(bool on);  // on also turns StorePaths on
-    TZipAction ZipAction = zaUpdate;
-    TMultiZipInfo MultiZipInfo;
-    bool Store83Names = false;
-    std::string TempPath;
-    bool SkipIfArchiveBitNotSet = false;
-    bool ResetArchiveBitOnZip = false;
-    std::vector<std::string> ExcludeList;
-    std::vector<std::string> NoCompressList;
-    bool AddDirEntriesOnRecurse = false;
 
     // The reader's multi-volume mode and label check are the writer's settings; the
     // reader's own copies follow them.
@@ -106,22 +54,6 @@ public:
         MultiZipInfo.CheckDiskLabels = on;
         TVOZEvOvo::SetCheckDiskLabels(on);
     }
-
-    // ---- Events ------------------------------------------------------------------------
-    TStartZipInfoEvent OnStartZipInfo;
-    TStartZipEvent OnStartZip;
-    TEndZipEvent OnEndZip;
-    TFileSkipEvent OnDisposeFile;
-    TFileSkipEvent OnDeleteEntry;
-    TFileNameEvent OnNoSuchFile;
-    TZipCompleteEvent OnZipComplete;
-    TUpdateEvent OnUpdate;
-    TFileNameEvent OnRecursingFile;
-    TEncryptEvent OnEncrypt;
-    // Multi-volume output: a new volume was accepted (1-based number); an entry's
-    // compressed data is about to be copied onto the volumes.
-    TPrepareNextDiskEvent OnPrepareNextDisk;
-    TStartSpanCopyEvent OnStartSpanCopy;
 
     // ---- Operations --------------------------------------------------------------------
     // Adds, updates or freshens the files FilesList names; returns the files added.
@@ -145,21 +77,34 @@ public:
     void Assign(const TVOZEvOvo& other) override;
 
 protected:
-    friend class TUpdateRun;
-    friend class TFileAdder;
-    friend class TFileListExpander;
-    friend class TMultiVolumeWriter;
-
     // The archive work file is written through this stream. Tests wrap it to simulate
     // a full disk; the wrapper must pass Handle() through so the file can be synced.
-    virtual std::unique_ptr<TStream> WrapOutputFile(std::unique_ptr<TStream> file) { return file; }
+    std::unique_ptr<TStream> WrapOutputFile(std::unique_ptr<TStream> file) override { return file; }
     // Largest archive the writer produces: the format's 32-bit limit. Tests lower it.
-    virtual uint64_t ArchiveSizeLimit() const;
+    uint64_t ArchiveSizeLimit() const override;
 
 private:
     // One update run writing target (native path); written receives the entries the
     // new archive holds.
     int RunUpdate(TRunKind kind, const std::string& target, int* written = nullptr);
+
+    // ---- TUpdateHost -------------------------------------------------------------------
+    TVOZEvOvo& Reader() override { return *this; }
+    TVUDEvu& Sender() override { return *this; }
+    TWriterSettings& Settings() override { return *this; }
+    const TWriterEvents& Events() const override { return *this; }
+    TStoredNameRule NameRule() const override;
+    void BeginRun() override;
+    void EndRun() override { busy_ = false; }
+    void CheckCancel() override { ProcessMessagesAndCheckCancel(); }
+    bool ArchiveExists() const override { return ReadFileExists(ZipName()); }
+    void ReadArchiveForRun() override;
+    TSortedZip& Entries() override { return *master_; }
+    TStream& ArchiveStream() override { return *stream_; }
+    void ReleaseArchive() override { CloseUnlessKept(); }
+    void AdoptDirectory(std::unique_ptr<TSortedZip> entries, const TEndCentral& end, int lastDisk) override;
+    void LoadVolume(int n) override { LoadPart(n); }
+    const std::string& StubPath() const override { return stubPath_; }
 
     bool storePaths_ = false;
     bool relativePaths_ = false;

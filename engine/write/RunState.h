@@ -1,0 +1,40 @@
+#pragma once
+// TRunState: what an update run (UpdateRun.h) shares with the pieces it drives, the
+// code that adds one file (AddFile.h) and multi-volume output (MultiVolumeWriter.h):
+// the output, the compressor, the new archive's lists and end record, and the
+// progress counters.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "base/Stream.h"
+#include "codecs/deflate/DeflateCompressor.h"
+#include "format/EndCentral.h"
+#include "format/SortedZip.h"
+#include "format/ZipHeaderInfo.h"
+
+namespace quiba {
+
+class TMultiVolumeWriter;
+
+struct TRunState {
+    TRunState();
+
+    TStream* Output = nullptr;  // the guarded archive output
+    // The volumes of a multi-volume run; none otherwise.
+    TMultiVolumeWriter* Volumes = nullptr;
+    TDeflateCompressor Compressor;
+    // The new archive's entries in physical order (owning) and by name (not owning).
+    std::unique_ptr<TSortedZip> NewMaster;
+    std::unique_ptr<TSortedZip> NewIndex;
+    TEndCentral NewEnd;
+    uint64_t TotalBytes = 0;
+    uint64_t BytesDone = 0;
+    int CurrentDisk = 0;
+    // The central extra field bytes of entries taken over from the old archive.
+    std::map<const TZipHeaderInfo*, std::vector<uint8_t>> CentralExtras;
+};
+
+}  // namespace quiba

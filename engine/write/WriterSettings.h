@@ -1,0 +1,56 @@
+#pragma once
+// The settings of the writing component TVUDEvu that an update run reads: how files
+// are compressed and chosen, what happens to existing entries and to the sources,
+// where work files go and how a multi-volume archive is split. The component holds
+// them as its published properties; the run (UpdateRun.h) reads them without knowing
+// the component. The interlocked path settings (StorePaths, RelativePaths,
+// StoreVolumes) stay with the component, which hands the run their combined rule.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "format/ZipTypes.h"
+
+namespace quiba {
+
+enum TZipAction : uint8_t { zaUpdate, zaReplace, zaFreshen };
+enum TUpdateAction : uint8_t { uaReplacing = 0, uaKeeping = 1 };
+
+// Multi-volume settings: how an archive is split over spanned removable disks or
+// numbered block files (MultiVolumeWriter.h), and whether the labels of spanned disks
+// are checked when reading and written when writing.
+struct TMultiZipInfo {
+    // Capacity of every block file after the first, and of the first.
+    int64_t BlockSize = 1457600;
+    int64_t FirstBlockSize = 1457600;
+    // Bytes kept free on the first spanned disk.
+    int64_t SaveOnFirstDisk = 0;
+    // After a run of more than one volume, write a copy of the directory (".zfc")
+    // next to the first volume.
+    bool SaveZipInfoOnFirstDisk = false;
+    TMultiMode MultiMode = mmNone;
+    bool CheckDiskLabels = true;
+    // Label each spanned disk "PKBACK# 001", "PKBACK# 002" ... (removable volumes only).
+    bool WriteDiskLabels = true;
+
+    // Copies all seven settings.
+    void Assign(const TMultiZipInfo& other) { *this = other; }
+};
+
+struct TWriterSettings {
+    int PackLevel = 6;
+    bool Recurse = false;
+    bool Dispose = false;
+    TZipAction ZipAction = zaUpdate;
+    TMultiZipInfo MultiZipInfo;
+    bool Store83Names = false;
+    std::string TempPath;
+    bool SkipIfArchiveBitNotSet = false;
+    bool ResetArchiveBitOnZip = false;
+    std::vector<std::string> ExcludeList;
+    std::vector<std::string> NoCompressList;
+    bool AddDirEntriesOnRecurse = false;
+};
+
+}  // namespace quiba
