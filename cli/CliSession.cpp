@@ -341,6 +341,12 @@ void Session::ConnectReadEvents()
         }
     };
     Engine.OnBadCRC = [this](TVOZEvOvo&, uint32_t calc, uint32_t stored, int index) {
+        // The engine fails an entry also when its CRC matches but its data did not
+        // decode whole: then it is the data that is damaged, not the CRC that is wrong.
+        if (calc == stored) {
+            Failed(EntryLabel(index), "damaged data");
+            return;
+        }
         char text[96];
         std::snprintf(text, sizeof text, "bad CRC %08x (should be %08x)", calc, stored);
         Failed(EntryLabel(index), text);

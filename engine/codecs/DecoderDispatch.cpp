@@ -19,7 +19,9 @@ bool IsKnownMethod(uint16_t method)
     return method <= kMethodImploded || method == kMethodDeflated;
 }
 
-int DecodeEntry(TDecompressFrame& frame, uint16_t method, uint16_t flags)
+namespace {
+
+int RunDecoder(TDecompressFrame& frame, uint16_t method, uint16_t flags)
 {
     switch (method) {
     case kMethodStored:
@@ -36,6 +38,18 @@ int DecodeEntry(TDecompressFrame& frame, uint16_t method, uint16_t flags)
             return Unreduce(frame, method - kMethodReducedFirst + 1);
         return drUnknownMethod;
     }
+}
+
+}  // namespace
+
+int DecodeEntry(TDecompressFrame& frame, uint16_t method, uint16_t flags)
+{
+    const int result = RunDecoder(frame, method, flags);
+    // A decoder that reached its end only by reading bits beyond the data decoded
+    // something the archive does not hold: the data was cut short.
+    if (result == drOk && frame.ConsumedPastEnd())
+        return drBadData;
+    return result;
 }
 
 size_t TMemoryDecodeHost::ReadArchive(uint8_t* buffer, size_t n)

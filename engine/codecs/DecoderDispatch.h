@@ -38,7 +38,9 @@ bool IsKnownMethod(uint16_t method);
 
 // Decodes the frame's current entry (BeginEntry done) with the decoder of method.
 // flags is the entry's general purpose bit flag (explode reads its window size and
-// tree count from bits 1 and 2; the other methods ignore it). Exceptions of the frame
+// tree count from bits 1 and 2; the other methods ignore it). A decoder that ends
+// normally but only after consuming bits beyond the compressed data gives drBadData:
+// the data was cut short. Exceptions of the frame
 // (cancel, premature end, the size guard, write errors) pass through, except where
 // inflate absorbs them inside a block. An unknown method reads nothing and returns
 // drUnknownMethod; the caller reports kUnknownCompressionMethod.

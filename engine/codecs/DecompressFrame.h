@@ -123,6 +123,9 @@ public:
     }
     // Bytes fed past the end of the data so far (for decoders that bound it).
     uint64_t PastEndBytes() const { return pastEnd_; }
+    // True when the decoder consumed bits the data does not hold: some of the bytes
+    // fed past the end left the bit buffer. (Bits still buffered were only looked at.)
+    bool ConsumedPastEnd() const { return pastEnd_ * 8 > bitCount_; }
 
     // --- window and output ---------------------------------------------------------
     uint8_t* Window() { return work_.get(); }

@@ -282,8 +282,8 @@ inline uint32_t Lookup(const uint32_t* table, unsigned rootBits, uint64_t bb)
 
 // ---------------------------------------------------------------------------------
 // The decoder. Output goes into the frame's work area used as one linear buffer:
-// [0, 32768) holds the last 32 KiB produced (zeros before the entry's first byte), and
-// new bytes are written from 32768 on. Each time a 32 KiB chunk is complete it goes to
+// [0, 32768) holds the last 32 KiB produced (nothing before the entry's first byte:
+// a match reaching there is damaged data), and new bytes are written from 32768 on. Each time a 32 KiB chunk is complete it goes to
 // the sink at once, exactly where a circular 32 KiB window would have been flushed;
 // when the buffer is full its last 32 KiB are moved to the front. A match therefore
 // never wraps: its source is always pos - distance in the same buffer.
@@ -293,7 +293,7 @@ public:
     explicit TInflater(TDecompressFrame& frame)
         : frame_(frame), buf_(frame.Window()), tables_(new TTables)
     {
-        pos_ = chunkStart_ = validStart_ = TDecompressFrame::kWindowSize;
+        pos_ = chunkStart_ = historyStart_ = TDecompressFrame::kWindowSize;
     }
 
     int Run();
@@ -333,20 +333,18 @@ private:
     }
     void ChunkDone();
 
-    // A match reaching before the entry's first byte reads zeros: the history below
-    // validStart_ is cleared only when a match first needs it (damaged data only).
-    void ClearHistoryFrom(size_t src)
-    {
-        std::memset(buf_ + src, 0, validStart_ - src);
-        validStart_ = src;
-    }
+    // A match must stay inside what the entry has produced: one reaching before its
+    // first byte is damaged data (there is no preset history to copy from).
+    bool ReachesBeforeStart(size_t distance) const { return pos_ - distance < historyStart_; }
 
     TDecompressFrame& frame_;
     uint8_t* buf_;
     std::unique_ptr<TTables> tables_;
     size_t pos_;
     size_t chunkStart_;
-    size_t validStart_;
+    // The first position a match may copy from: the entry's first byte until the
+    // buffer first wraps, the buffer's start (32 KiB of history) after that.
+    size_t historyStart_;
 };
 
 void TInflater::ChunkDone()
@@ -358,7 +356,7 @@ void TInflater::ChunkDone()
         frame_.Sink(buf_ + start, kChunk);
         std::memmove(buf_, buf_ + kBufferEnd - TDecompressFrame::kWindowSize, TDecompressFrame::kWindowSize);
         pos_ = chunkStart_ = TDecompressFrame::kWindowSize;
-        validStart_ = 0;
+        historyStart_ = 0;
         return;
     }
     // Inflated entries are never decrypted in the sink, so the chunk can be handed
@@ -537,8 +535,8 @@ TStep TInflater::SlowSymbol(const uint32_t* litLen, const uint32_t* dist)
         return TStep::Bad;
     size_t distance = EntryDecode(e, frame_.bitBuf_);
     frame_.DumpBits(EntryBits(e));
-    if (pos_ - distance < validStart_)
-        ClearHistoryFrom(pos_ - distance);
+    if (ReachesBeforeStart(distance))
+        return TStep::Bad;
     while (length > 0) {
         size_t room = chunkStart_ + kChunk - pos_;
         size_t n = std::min<size_t>(length, room);
@@ -575,9 +573,9 @@ TStep TInflater::SlowSymbol(const uint32_t* litLen, const uint32_t* dist)
 // resolve in one lookup); up to three literals per refill; entries that carry code
 // length plus extra bits, so a length or distance is consumed with one shift;
 // 16-byte copies when the distance allows, 8-byte ones otherwise, a byte broadcast for
-// distance 1; tables for the fixed codes built at compile time, and the history
-// cleared only when a match reaches before the entry's start (both count for small
-// entries). A circular 32 KiB window was rejected: every match would need a wrap test
+// distance 1; tables for the fixed codes built at compile time, and a history that
+// is never cleared, since a match may not reach before the entry's start (both count
+// for small entries). A circular 32 KiB window was rejected: every match would need a wrap test
 // and copies could not overrun, since the bytes ahead of the write position are still
 // history there. Tried and dropped, as they measured no faster here: looking the next
 // symbol up before a match is copied (so that the table load overlaps the copy), and
@@ -656,8 +654,11 @@ bool TInflater::FastCodes(const uint32_t* litLen, const uint32_t* dist, TStep& s
         bb >>= EntryBits(e);
         bc -= EntryBits(e);
 
-        if (pos - distance < validStart_) [[unlikely]]
-            ClearHistoryFrom(pos - distance);
+        if (pos - distance < historyStart_) [[unlikely]] {
+            step = TStep::Bad;
+            finished = true;
+            break;
+        }
         uint8_t* dst = buf + pos;
         const uint8_t* src = dst - distance;
         uint8_t* const end = dst + length;

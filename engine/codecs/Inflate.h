@@ -19,7 +19,9 @@ enum TInflateResult : int {
 
 // Decodes the current entry of the frame (BeginEntry done) into the frame's sink.
 //
-// Damaged data ends decoding at the first bad block: nothing further is produced, the
+// Damaged data (a bad block type, an over-subscribed or incomplete code, an invalid
+// code, a match reaching before the entry's first byte) ends decoding at the first
+// bad block: nothing further is produced, the
 // bytes still in the window are dropped, no exception is raised and the result says
 // why. An exception other than EUserCanceled raised while a block is decoded (a
 // premature end of the archive, a refused or failed write, the size guard) is absorbed

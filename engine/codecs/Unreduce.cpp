@@ -76,7 +76,9 @@ public:
         while (out.Left() > 0) {
             if (frame_.PastEndBytes() > kPastEndSlack)
                 return irBadData;
-            uint8_t b = NextByte(previous);
+            uint8_t b;
+            if (!NextByte(previous, b))
+                return irBadData;
             previous = b;
             switch (state) {
             case 0:
@@ -124,15 +126,21 @@ private:
         }
     }
 
-    // The next byte before expansion, predicted from the previous one. An index past
-    // the set's size (damaged data) still lies inside the set's slot.
-    uint8_t NextByte(uint8_t previous)
+    // The next byte before expansion, predicted from the previous one. False for an
+    // index past the set's size, which no reducer writes (damaged data).
+    bool NextByte(uint8_t previous, uint8_t& next)
     {
         const uint8_t* set = sets_ + previous * kSetSlot;
         unsigned n = set[0];
-        if (n == 0 || frame_.GetBits(1) != 0)
-            return static_cast<uint8_t>(frame_.GetBits(8));
-        return set[1 + frame_.GetBits(kFollowerBits[n])];
+        if (n == 0 || frame_.GetBits(1) != 0) {
+            next = static_cast<uint8_t>(frame_.GetBits(8));
+            return true;
+        }
+        const unsigned index = frame_.GetBits(kFollowerBits[n]);
+        if (index >= n)
+            return false;
+        next = set[1 + index];
+        return true;
     }
 
     TDecompressFrame& frame_;

@@ -14,9 +14,10 @@ class TDecompressFrame;
 
 // Decodes the current entry of the frame (BeginEntry done) into the frame's sink,
 // producing exactly the entry's uncompressed size. factor is 1 to 4 (method - 1).
-// Damaged data produces wrong bytes (the entry then fails its CRC check); data that
-// runs out long before the output is complete ends decoding with irBadData (Inflate.h)
-// and drops the bytes not yet handed to the sink. A factor outside 1 to 4 gives
+// Damaged data mostly produces wrong bytes (the entry then fails its CRC check); a
+// follower index past its set's size, or data that runs out long before the output is
+// complete, ends decoding with irBadData (Inflate.h) and drops the bytes not yet
+// handed to the sink. A factor outside 1 to 4 gives
 // irBadData without reading. Exceptions of the frame pass through.
 int Unreduce(TDecompressFrame& frame, int factor);
 

@@ -72,10 +72,16 @@ public:
                         return irBadData;
                 } else if (sub == kPartialClear) {
                     PartialClear();
+                } else {
+                    return irBadData;  // no other control exists
                 }
                 if (!ReadCode(code))
                     return Finish();
             }
+            // The only free code a stream may send is the one being defined now
+            // (a string followed by its own first character).
+            if (prefix_[code] == kFreeCode && code != nextFree_)
+                return irBadData;
             size_t top;
             if (!Expand(code, previous, top))
                 return irBadData;

@@ -17,8 +17,9 @@ inline constexpr unsigned kShrinkMaxCodeBits = 13;
 // Decodes the current entry of the frame (BeginEntry done) into the frame's sink, until
 // the compressed data is used up. Returns irComplete (Inflate.h) when the data ran
 // out normally, irBadData when the data is damaged beyond decoding (a code width above
-// kShrinkMaxCodeBits, a string longer than the table can hold, a first code that is not
-// a byte); then decoding stops and the output not yet handed to the sink is dropped, so
+// kShrinkMaxCodeBits, a control code other than widening and partial clearing, a free
+// code other than the one being defined, a string longer than the table can hold, a
+// first code that is not a byte); then decoding stops and the output not yet handed to the sink is dropped, so
 // the entry fails its CRC check. Exceptions of the frame pass through.
 int Unshrink(TDecompressFrame& frame);
 

@@ -174,11 +174,11 @@ void TExtractionRun::ProcessFileEntry(int index, std::string fname)
     }
     if (!testing_ && !OpenTarget(index, fname))
         return;
-    const bool success = DecodeData(dataStart + (working_.IsEncrypted() ? TTraditionalCipher::kHeaderSize : 0));
+    const TDecoded decoded = DecodeData(dataStart + (working_.IsEncrypted() ? TTraditionalCipher::kHeaderSize : 0));
     CloseOutput();
-    if (success && !testing_)
+    if (decoded == TDecoded::Whole && !testing_)
         ApplyEntryDateAndAttributes(fname, working_, owner_.RetainAttributes);
-    Verdict(index, fname);
+    Verdict(index, fname, decoded);
 }
 
 // Reads the local header (on the entry's part of a multi-disk set) and returns where
@@ -243,10 +243,13 @@ bool TExtractionRun::OverwriteAllowed(int index, std::string& fname)
     return false;
 }
 
-// Decodes the working entry from dataStart. True when the decoder ran to its end (its
-// output may still be wrong: the CRC decides); false when the output outgrew the
-// stored size or the method is unknown.
-bool TExtractionRun::DecodeData(int64_t dataStart)
+// Decodes the working entry from dataStart. Whole when the decoder ended without error
+// after producing exactly the stated size (the output may still be wrong: the CRC
+// decides). Damaged when the decoder ended in an error (a bad block, an impossible
+// code, a match reaching before the data's start, data cut short) or the output was
+// shorter or longer than stated: a CRC that happens to match cannot make such an
+// entry good.
+TExtractionRun::TDecoded TExtractionRun::DecodeData(int64_t dataStart)
 {
     const bool encrypted = working_.IsEncrypted();
     const bool stored = working_.CompressionMethod == kMethodStored;
@@ -259,17 +262,22 @@ bool TExtractionRun::DecodeData(int64_t dataStart)
     entry.decryptOutput = encrypted && stored;
     owner_.stream_->SetPosition(dataStart);
     frame_->BeginEntry(entry);
+    int result = drOk;
     try {
-        if (DecodeEntry(*frame_, working_.CompressionMethod, working_.Flags) != drUnknownMethod)
-            return true;
+        result = DecodeEntry(*frame_, working_.CompressionMethod, working_.Flags);
     } catch (const EBiggerThanUncompressed&) {
-        return false;
+        return TDecoded::Damaged;
     }
-    if (!testing_)
-        owner_.LastErrorMessage = kUnknownCompressionMethod;
-    owner_.UserInterface.ShowMessage(kZipErrorCaption, kUnknownCompressionMethod, TMessageButtons::Ok,
-                                     TMessageIcon::Error);
-    return false;
+    if (result == drUnknownMethod) {
+        if (!testing_)
+            owner_.LastErrorMessage = kUnknownCompressionMethod;
+        owner_.UserInterface.ShowMessage(kZipErrorCaption, kUnknownCompressionMethod, TMessageButtons::Ok,
+                                         TMessageIcon::Error);
+        return TDecoded::UnknownMethod;
+    }
+    if (result != drOk || frame_->Produced() != static_cast<uint64_t>(working_.UncompressedSize))
+        return TDecoded::Damaged;
+    return TDecoded::Whole;
 }
 
 void TExtractionRun::CloseOutput()
@@ -283,13 +291,15 @@ void TExtractionRun::CloseOutput()
         throw ECantWriteUCF("Cant write uncompressed file");
 }
 
-// The CRC decides: a good entry is reported and counted; a bad one is reported (for
-// an encrypted entry as a wrong password, with the chance of another) and its output
-// removed.
-void TExtractionRun::Verdict(int index, const std::string& fname)
+// An entry is good when its data decoded whole and the CRC matches: it is reported and
+// counted. Any other is reported (for an encrypted entry as a wrong password, with the
+// chance of another, since damaged data is what a wrong password gives) and its output
+// removed. An unknown method is no question of passwords: it is reported like a bad CRC
+// (the message box has said why).
+void TExtractionRun::Verdict(int index, const std::string& fname, TDecoded decoded)
 {
     const uint32_t crc = frame_->Crc();
-    if (crc == working_.Crc32) {
+    if (decoded == TDecoded::Whole && crc == working_.Crc32) {
         if (owner_.OnEndUnZip)
             owner_.OnEndUnZip(owner_, index, fname);
         ++extracted_;
@@ -297,7 +307,7 @@ void TExtractionRun::Verdict(int index, const std::string& fname)
     }
     if (!testing_)
         platform::RemoveFile(EnginePath(fname));
-    if (!working_.IsEncrypted()) {
+    if (!working_.IsEncrypted() || decoded == TDecoded::UnknownMethod) {
         if (owner_.OnBadCRC)
             owner_.OnBadCRC(owner_, crc, working_.Crc32, index);
     } else if (AskForAnotherPassword(owner_, index)) {

@@ -1,9 +1,10 @@
 #pragma once
 // One extraction or test run of TVOZEvOvo: choosing the entries, the events of the
 // run, and for every entry the local header, the password, the overwrite decision,
-// decoding through the decompression frame, the CRC verdict, the date and the
-// attributes. The run is the frame's host: it feeds it archive bytes (switching parts
-// of a multi-disk set), decrypts, writes the output and turns progress into events.
+// decoding through the decompression frame, the verdict on the data and its CRC, the
+// date and the attributes. The run is the frame's host: it feeds it archive bytes
+// (switching parts of a multi-disk set), decrypts, writes the output and turns progress
+// into events.
 
 #include <cstdint>
 #include <memory>
@@ -56,9 +57,11 @@ private:
     int64_t LocateData();
     bool OpenTarget(int index, std::string& fname);
     bool OverwriteAllowed(int index, std::string& fname);
-    bool DecodeData(int64_t dataStart);
+    // How an entry's data decoded (DecodeData).
+    enum class TDecoded { Whole, Damaged, UnknownMethod };
+    TDecoded DecodeData(int64_t dataStart);
     void CloseOutput();
-    void Verdict(int index, const std::string& fname);
+    void Verdict(int index, const std::string& fname, TDecoded decoded);
     void Skip(TSkipReason reason, const std::string& name, int index, bool lowerTotal);
 
     TVOZEvOvo& owner_;

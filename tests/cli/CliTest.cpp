@@ -13,6 +13,7 @@
 #include <utime.h>
 #include <zlib.h>
 
+#include "DamagedEntries.h"
 #include "TestSupport.h"
 
 using namespace quiba::test;
@@ -763,6 +764,25 @@ TEST_F(CliTest, DamagedEntryFailsTheTestAndRepairKeepsTheRest)
     const auto again = Cli("repair d.zip -o fixed.zip");
     EXPECT_EQ(again.exitCode, 2);
     EXPECT_NE(again.err.find("fixed.zip: exists"), std::string::npos) << again.err;
+}
+
+// Entries whose CRC matches what was decoded while their data did not decode whole
+// (DamagedEntries.h): the test fails each one, extraction leaves it out and goes on.
+TEST_F(CliTest, EntriesThatDoNotDecodeWholeFailWhateverTheirCrc)
+{
+    for (const DamagedEntry& d : DamagedEntries()) {
+        SCOPED_TRACE(d.name);
+        WriteFile(At("damaged.zip"), DamagedArchive(d));
+        const auto test = Cli("test damaged.zip");
+        EXPECT_EQ(test.exitCode, 1);
+        EXPECT_NE(test.err.find("quiba-cli: " + d.name + ": "), std::string::npos) << test.err;
+        EXPECT_NE(test.err.find("1 of 2 entries failed"), std::string::npos) << test.err;
+
+        const auto extract = Cli("extract damaged.zip -d out -o always");
+        EXPECT_EQ(extract.exitCode, 1);
+        EXPECT_FALSE(fs::exists(At("out/" + d.name)));
+        EXPECT_EQ(Text(At("out/good.txt")), "fine");
+    }
 }
 
 TEST_F(CliTest, RepairRebuildsACutOffArchiveFromItsEntries)

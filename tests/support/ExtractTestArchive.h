@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ struct EntrySpec {
     uint32_t dosDateTime = 0x5A8B6C21;
     uint32_t external = 0x20;
     uint16_t madeBy = 20;          // high byte: host system
+    uint16_t methodFlags = 0;      // further general purpose bits (implode's window and trees)
+    // The data as stored, when it is not data compressed by method (hand-made streams);
+    // the CRC and size written are still data's.
+    std::optional<std::string> payload;
     // Damage.
     bool badCrc = false;           // the stored CRC is off by one
     long cutDataTo = -1;           // the payload keeps only this many bytes
@@ -78,11 +83,11 @@ public:
 
     void Add(const EntrySpec& spec)
     {
-        std::string payload = spec.method == 8 ? RawDeflate(spec.data) : spec.data;
+        std::string payload = spec.payload ? *spec.payload : spec.method == 8 ? RawDeflate(spec.data) : spec.data;
         if (spec.cutDataTo >= 0 && static_cast<size_t>(spec.cutDataTo) < payload.size())
             payload.resize(static_cast<size_t>(spec.cutDataTo));
         const uint32_t crc = CrcOf(spec.data);
-        uint16_t flags = spec.descriptor ? kFlagDescriptor : 0;
+        uint16_t flags = static_cast<uint16_t>(spec.methodFlags | (spec.descriptor ? kFlagDescriptor : 0));
         if (!spec.password.empty() || spec.encrypt) {
             flags |= kFlagEncrypted;
             payload = Encrypt(spec, payload);
