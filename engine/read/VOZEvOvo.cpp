@@ -459,6 +459,12 @@ void TVOZEvOvo::LoadPart(int n)
         name = zipName_;
         if (OnGetNextDisk)
             OnGetNextDisk(*this, n, name);
+        // Numbered parts lie side by side: a handler that left the name as it was and
+        // the file unchanged (it only confirmed) brought no other part, which is then
+        // found by its number. Opening the current file again would read one part as
+        // another.
+        if (MultiMode() != mmSpan && name == zipName_ && platform::GetFileStampOfPath(name) == readStamp_)
+            name = PartFileName(zipName_, n);
         const bool labelFits =
             MultiMode() != mmSpan || DiskLabelFits(volumes_->ReadLabel(platform::FromNativePath(zipName_)), n);
         if (!CheckDiskLabels() || name.empty() || labelFits) {
@@ -604,7 +610,10 @@ void TVOZEvOvo::ReadDirectoryFromStream()
             SetMultiMode(mmNone);
         else
             SetMultiMode(volumes_->IsRemovable(platform::FromNativePath(zipName_)) ? mmSpan : mmBlocks);
-        if (endCentral_.TotalEntries != 0) {
+        // The count is 16 bits and wraps to 0 at 65,536 entries: a directory that
+        // takes room is read whatever the count says (its headers are counted as
+        // they are walked).
+        if (endCentral_.TotalEntries != 0 || endCentral_.CentralSize != 0) {
             if (!fromCopy && MultiMode() != mmNone && endCentral_.CentralDisk != currentDisk_) {
                 LoadPart(endCentral_.CentralDisk + 1);
                 directory = stream_.get();

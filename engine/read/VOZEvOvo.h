@@ -137,7 +137,9 @@ public:
     bool TestEntry(int index);
 
     // ---- Queries (indexes are positions in the current view) --------------------------
-    int EntryCount() const { return master_ ? master_->Count() : 0; }
+    // The entries of the current view: none while a read or a scan is still building
+    // the list, so that a count and the entries it indexes always agree.
+    int EntryCount() const { return view_ ? view_->Count() : 0; }
     std::string EntryName(int index) const;
     std::string EntryPath(int index) const;
     std::string EntryFullName(int index) const;

@@ -74,6 +74,60 @@ TEST(VOZEvOvoMultiDisk, NumberedPartsAreAskedForInOrder)
     EXPECT_EQ(zip.ArchiveComment(), "set comment");
 }
 
+// A handler that only confirms, leaving the name as it is (as a window that asks "insert
+// disk" does), still gets every numbered part by its number: the set reads and tests
+// whole instead of reading the last part again as each of the others.
+TEST(VOZEvOvoMultiDisk, ConfirmingHandlerGetsNumberedPartsByTheirNumber)
+{
+    const TestArchive set = ThreePartSet();
+    TempDir dir;
+    for (size_t i = 0; i < 3; ++i)
+        WriteFile(dir / ("set.00" + std::to_string(i + 1)), set.Bytes(i));
+
+    TVOZEvOvo zip;
+    std::vector<int> asked;
+    zip.OnGetNextDisk = [&](TVOZEvOvo&, int n, std::string&) { asked.push_back(n); };
+    zip.SetZipName(dir / "set.003");
+    zip.ReadDirectory();
+    EXPECT_EQ(asked, (std::vector<int>{2, 3}));
+    EXPECT_EQ(Names(zip), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(zip.EntryComment(0), "note a");
+    for (int i = 0; i < zip.EntryCount(); ++i)
+        EXPECT_TRUE(zip.TestEntry(i)) << zip.EntryFullName(i);
+}
+
+// A handler that runs in the middle of a read (here the one bringing the part with the
+// archive comment, after the headers were read but before the sorted view exists)
+// finds no entries yet: never a count its queries cannot reach.
+TEST(VOZEvOvoMultiDisk, QueriesDuringAReadSeeOneConsistentList)
+{
+    TestArchive set;
+    set.Add("b.txt", "first part");
+    set.NewPart();
+    set.Add("a.txt", "second part");
+    const int directorySize = 2 * (46 + 5);
+    set.Finish("set comment", directorySize);  // part 3: the end record alone
+    ASSERT_EQ(set.PartCount(), 3u);
+    TempDir dir;
+    for (size_t i = 0; i < 3; ++i)
+        WriteFile(dir / ("set.00" + std::to_string(i + 1)), set.Bytes(i));
+
+    TVOZEvOvo zip;
+    zip.SortMode = ByName;
+    std::vector<std::string> seen;
+    zip.OnGetNextDisk = [&](TVOZEvOvo& sender, int n, std::string& name) {
+        seen.push_back("part " + std::to_string(n) + ": " + std::to_string(sender.EntryCount()));
+        for (int i = 0; i < sender.EntryCount(); ++i)
+            seen.push_back(sender.EntryFullName(i));
+        sender.DefaultGetNextDisk(n, name);
+    };
+    zip.SetZipName(dir / "set.003");
+    zip.ReadDirectory();
+    EXPECT_EQ(seen, (std::vector<std::string>{"part 2: 0", "part 3: 0"}));
+    EXPECT_EQ(Names(zip), (std::vector<std::string>{"a.txt", "b.txt"}));
+    EXPECT_EQ(zip.ArchiveComment(), "set comment");
+}
+
 TEST(VOZEvOvoMultiDisk, MissingPartFileEndsTheRead)
 {
     const TestArchive set = ThreePartSet();

@@ -621,13 +621,12 @@ TEST_F(VOZEvOvoDamaged, SharedFixtures)
 
 namespace {
 
-// More than 65535 entries: the 16-bit count in the end record wraps, and the headers
-// that still follow inside the declared directory are read as well.
-TEST(VOZEvOvoRead, CountBeyondSixteenBitsIsReadToTheEndOfTheDirectory)
+// An archive of count entries named f0, f1 ... whose end record holds the count cut to
+// 16 bits, as writers that do not know larger counts leave it. Only the directory
+// matters, so the headers are written directly (the local headers they point at are
+// not needed to list the archive).
+std::string DirectoryOnlyArchive(int count)
 {
-    // Only the directory matters here, so the headers are written directly (the local
-    // headers they point at are not needed to list the archive).
-    const int count = 66000;
     std::string bytes;
     for (int i = 0; i < count; ++i) {
         const std::string name = "f" + std::to_string(i);
@@ -641,13 +640,20 @@ TEST(VOZEvOvoRead, CountBeyondSixteenBitsIsReadToTheEndOfTheDirectory)
     }
     std::string end(22, '\0');
     Put32(end, 0, kEndCentralSignature);
-    Put16(end, 8, static_cast<uint16_t>(count));  // wrapped: 464
+    Put16(end, 8, static_cast<uint16_t>(count));
     Put16(end, 10, static_cast<uint16_t>(count));
     Put32(end, 12, static_cast<uint32_t>(bytes.size()));
     Put32(end, 16, 0);
-    bytes += end;
+    return bytes + end;
+}
+
+// More than 65535 entries: the 16-bit count in the end record wraps, and the headers
+// that still follow inside the declared directory are read as well.
+TEST(VOZEvOvoRead, CountBeyondSixteenBitsIsReadToTheEndOfTheDirectory)
+{
+    const int count = 66000;  // the count wraps to 464
     TempDir dir;
-    WriteFile(dir / "many.zip", bytes);
+    WriteFile(dir / "many.zip", DirectoryOnlyArchive(count));
     TVOZEvOvo zip;
     zip.SetZipName(dir / "many.zip");
     zip.ReadDirectory();
@@ -655,5 +661,26 @@ TEST(VOZEvOvoRead, CountBeyondSixteenBitsIsReadToTheEndOfTheDirectory)
     EXPECT_EQ(zip.EntryFullName(count - 1), "f65999");
     EXPECT_FALSE(zip.Rebuilt());
 }
+
+// A multiple of 65536 entries leaves a count of 0 in the end record: the directory,
+// whose size is not 0, is read all the same.
+class VOZEvOvoWrappedToZero : public ::testing::TestWithParam<int> {};
+
+TEST_P(VOZEvOvoWrappedToZero, DirectoryIsReadWhenTheCountSaysNone)
+{
+    const int count = GetParam();
+    TempDir dir;
+    WriteFile(dir / "many.zip", DirectoryOnlyArchive(count));
+    TVOZEvOvo zip;
+    zip.SetZipName(dir / "many.zip");
+    zip.ReadDirectory();
+    EXPECT_EQ(zip.EndCentral().TotalEntries, 0);
+    ASSERT_EQ(zip.EntryCount(), count);
+    EXPECT_EQ(zip.EntryFullName(0), "f0");
+    EXPECT_EQ(zip.EntryFullName(count - 1), "f" + std::to_string(count - 1));
+    EXPECT_FALSE(zip.Rebuilt());
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, VOZEvOvoWrappedToZero, ::testing::Values(65536, 131072));
 
 }  // namespace
