@@ -89,7 +89,9 @@ std::string ExtractDestination(const std::string& destDir, const std::string& ro
     const std::string relative = platform::ToNativePath(ConfinedRelativePath(stored));
     if (destDir.empty())
         return relative;
-    return relative.empty() ? destDir : destDir + "/" + relative;
+    if (relative.empty())
+        return destDir;
+    return destDir.back() == '/' ? destDir + relative : destDir + "/" + relative;
 }
 
 std::string NativeFolderOf(const std::string& nativePath)
@@ -157,7 +159,12 @@ std::unique_ptr<TStream> CreateOutputFile(const std::string& nativePath, bool re
 void ApplyEntryDateAndAttributes(const std::string& nativePath, const TZipHeaderInfo& entry, bool retainAttributes)
 {
     const std::string path = platform::FromNativePath(nativePath);
-    platform::SetFileDosDateTime(path, ValidateDosDateTime(entry.DosDateTime));
+    // A date the calendar does not have (30 February) converts to nothing: the file
+    // keeps the date it got when written rather than the calendar's day zero.
+    const uint32_t date = ValidateDosDateTime(entry.DosDateTime);
+    TDateTime converted = 0;
+    if (DosDateTimeToDateTime(date, converted))
+        platform::SetFileDosDateTime(path, date);
     if (!retainAttributes)
         return;
     // Archives made on Unix keep the file's mode in the high half of the external

@@ -57,7 +57,8 @@ bool TargetExists(const std::string& nativePath);
 // once more. Returns nothing when the file cannot be created.
 std::unique_ptr<TStream> CreateOutputFile(const std::string& nativePath, bool replaceReadOnly);
 
-// Gives a finished file the entry's date (after the MS-DOS validation) and, when
+// Gives a finished file the entry's date (after the MS-DOS validation; a date that is
+// still impossible, such as 30 February, leaves the file's own date) and, when
 // retainAttributes is on, its attributes: the Unix permission bits for an entry made
 // on a Unix host that stored a mode, the read-only attribute otherwise.
 void ApplyEntryDateAndAttributes(const std::string& nativePath, const TZipHeaderInfo& entry, bool retainAttributes);

@@ -141,7 +141,9 @@ void TVOZEvOvo::SetDestDir(const std::string& value)
             throw EUserCanceled("User canceled Set Desination Directory");
         dir = *chosen;
     }
-    if (!dir.empty() && dir.back() == '/')
+    // Without a trailing separator, except the root folder, which would become no
+    // folder at all (and that means the current one).
+    while (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
     destDir_ = dir;
 }
