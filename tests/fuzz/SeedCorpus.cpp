@@ -1,0 +1,58 @@
+// Writes the starting corpus of the fuzz targets from the hand-made damaged entries of
+// the tests (DamagedEntries.h): one folder per target under the folder given, each
+// entry in the input layout that target reads. The committed corpus/ folder next to
+// this file was written by it:
+//   fuzz_seeds tests/fuzz/corpus
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "DamagedEntries.h"
+
+namespace {
+
+using namespace quiba::test;
+namespace fs = std::filesystem;
+
+void Write(const fs::path& folder, const std::string& name, const std::string& bytes)
+{
+    fs::create_directories(folder);
+    WriteFile((folder / name).string(), bytes);
+}
+
+// The legacy decoders' targets start with a byte of parameters and the uncompressed
+// size in units of 4 bytes (rounded up).
+std::string SizedInput(uint8_t parameters, uint32_t size, const std::string& stream)
+{
+    const uint32_t units = (size + 3) / 4;
+    std::string input(1, static_cast<char>(parameters));
+    input += static_cast<char>(units & 0xFF);
+    input += static_cast<char>(units >> 8);
+    return input + stream;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s CORPUS_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const fs::path root = argv[1];
+    for (const DamagedEntry& d : DamagedEntries()) {
+        const std::string seed = d.name.substr(0, d.name.find('.'));
+        // Settings byte 0: no password, no part files, the physical order.
+        Write(root / "Extract", seed, std::string(1, '\0') + DamagedArchive(d));
+        if (d.method == 8)
+            Write(root / "Inflate", seed, d.payload);
+        else if (d.method == 1)
+            Write(root / "Unshrink", seed, d.payload);
+        else if (d.method >= 2 && d.method <= 5)
+            Write(root / "Unreduce", seed, SizedInput(static_cast<uint8_t>(d.method - 2), d.statedSize, d.payload));
+        else if (d.method == 6)
+            Write(root / "Explode", seed, SizedInput(static_cast<uint8_t>(d.flags >> 1), d.statedSize, d.payload));
+    }
+    return 0;
+}
