@@ -12,7 +12,8 @@ PACKAGES=(
   xdg-utils
   zip unzip p7zip-full libarchive-tools python3
   zlib1g-dev libdeflate-dev
-  xvfb xauth imagemagick x11-utils
+  xvfb xauth imagemagick x11-utils openbox xdotool
+  poppler-utils
   clang libclang-rt-14-dev
 )
 

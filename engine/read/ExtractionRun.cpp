@@ -5,7 +5,7 @@
 #include "read/PasswordCheck.h"
 #include "io/PathHelpers.h"
 #include "read/VOZEvOvo.h"
-#include "io/Wildcard.h"
+#include "io/WildcardList.h"
 #include "base/ZipExceptions.h"
 #include "format/ZipHeaderInfo.h"
 #include "format/ZipRecords.h"
@@ -18,6 +18,11 @@ namespace {
 
 constexpr const char* kPrematureEnd = "Premature end of file reached";
 
+// How often a run of many small entries gives the user interface a turn between
+// entries: often enough that the window answers at once, rare enough that a run of
+// 65,535 empty entries does not spend its time in the event loop.
+constexpr auto kTurnInterval = std::chrono::milliseconds(20);
+
 std::string EnginePath(const std::string& native)
 {
     return platform::FromNativePath(native);
@@ -27,8 +32,13 @@ std::string EnginePath(const std::string& native)
 
 // The reading key schedule never needs random header bytes: a fixed seed spares the
 // system's random source.
-TExtractionRun::TExtractionRun(TVOZEvOvo& owner, bool testing, const TZipHeaderInfo* only)
-    : owner_(owner), working_(owner.workingRecord_), testing_(testing), only_(only), cipher_(0)
+TExtractionRun::TExtractionRun(TVOZEvOvo& owner, bool testing, int only, TEntryTested tested)
+    : owner_(owner),
+      working_(owner.workingRecord_),
+      testing_(testing),
+      only_(only),
+      tested_(std::move(tested)),
+      cipher_(0)
 {
 }
 
@@ -71,15 +81,59 @@ void TExtractionRun::Body()
     bool stopNow = false;
     if (owner_.OnStartUnZipInfo)
         owner_.OnStartUnZipInfo(owner_, filesToProcess_, totalBytes_, stopNow);
-    if (filesToProcess_ <= 0 || stopNow)
+    // A test of entries that all have their verdict already reports them without
+    // reading anything.
+    if ((filesToProcess_ <= 0 && !(tested_ && !order_.empty())) || stopNow)
         return;
-    for (int i = 0; i < owner_.EntryCount(); ++i) {
-        if (!owner_.DoAll && !owner_.View().Get(i)->MatchedForRun)
+    for (const int i : order_) {
+        BetweenEntries();
+        if (tested_) {
+            TestWithVerdict(i);
             continue;
+        }
         do
             ProcessEntry(i);
         while (retry_);
     }
+}
+
+// Entries without data raise no event from the decoders: the run itself lets the user
+// interface run now and then, and honours a cancel request, between entries (the first
+// time before the first entry).
+void TExtractionRun::BetweenEntries()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastTurn_ < kTurnInterval)
+        return;
+    lastTurn_ = now;
+    owner_.ProcessMessagesAndCheckCancel();
+}
+
+// Tests one entry of a test of several and keeps its verdict. An entry with a verdict
+// is not read again. An error that ends the entry's test (its data cut short, a part
+// that cannot be read) fails the entry and the run goes on; a cancel ends the run, and
+// the entry then has no verdict.
+void TExtractionRun::TestWithVerdict(int index)
+{
+    const uint8_t known = owner_.View().Get(index)->TestState;
+    if (known != 0) {
+        tested_(index, known == 1, std::string());
+        return;
+    }
+    const int before = extracted_;
+    std::string failure;
+    try {
+        do
+            ProcessEntry(index);
+        while (retry_);
+    } catch (const EUserCanceled&) {
+        throw;
+    } catch (const Exception& error) {
+        failure = error.Message();
+    }
+    const bool good = failure.empty() && extracted_ > before;
+    owner_.View().Get(index)->TestState = good ? 1 : 2;
+    tested_(index, good, failure);
 }
 
 void TExtractionRun::Finish()
@@ -100,36 +154,54 @@ void TExtractionRun::Finish()
         owner_.OnUnZipComplete(owner_, extracted_);
 }
 
-// Marks the entries the run takes and adds up the bytes they will produce.
+// Marks the entries the run takes, lists the ones it visits and adds up the bytes
+// they will produce. With DoAll every entry is visited; otherwise the entries the
+// selection chooses when there is one (by index, each selected row exactly), else
+// those FilesList chooses. A selection is used up by the run. Every step is linear in
+// the number of entries: FilesList's plain names are looked up, not matched.
 void TExtractionRun::ChooseEntries()
 {
-    filesToProcess_ = owner_.EntryCount();
+    order_.clear();
+    filesToProcess_ = 0;
     totalBytes_ = 0;
-    for (int i = 0; i < owner_.EntryCount(); ++i) {
-        TZipHeaderInfo& entry = *owner_.View().Get(i);
-        bool chosen = owner_.DoAll;
-        if (entry.FileName().empty() && !owner_.RecreateDirs)
-            chosen = false;  // a folder is only made when folders are recreated
-        else if (only_)
-            chosen = chosen || &entry == only_;
-        else if (!chosen)
-            chosen = MatchesFilesList(entry);
-        entry.MatchedForRun = chosen;
-        if (chosen)
-            totalBytes_ += entry.UncompressedSize;
-        else
-            --filesToProcess_;
+    if (only_ >= 0) {
+        Choose(only_, true);
+    } else {
+        const int count = owner_.EntryCount();
+        const bool bySelection = !owner_.DoAll && owner_.SelectedCount() > 0;
+        const TWildcardList items = owner_.DoAll || bySelection ? TWildcardList() : TWildcardList(owner_.FilesList);
+        if (owner_.DoAll)
+            order_.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            TZipHeaderInfo& entry = *owner_.View().Get(i);
+            const bool chosen =
+                owner_.DoAll || (bySelection ? entry.Selected : !items.Empty() && items.Matches(entry.StoredName()));
+            if (bySelection)
+                entry.Selected = false;
+            Choose(i, chosen);
+            if (owner_.DoAll && !entry.MatchedForRun)
+                order_.push_back(i);  // not announced, but visited all the same
+        }
+        if (bySelection)
+            owner_.selectedCount_ = 0;
     }
     frame_->SetRunTotal(totalBytes_);
 }
 
-bool TExtractionRun::MatchesFilesList(const TZipHeaderInfo& entry) const
+void TExtractionRun::Choose(int index, bool chosen)
 {
-    const std::string name = entry.StoredName();
-    for (const std::string& pattern : owner_.FilesList)
-        if (WildcardMatch(pattern, name))
-            return true;
-    return false;
+    TZipHeaderInfo& entry = *owner_.View().Get(index);
+    if (entry.FileName().empty() && !owner_.RecreateDirs)
+        chosen = false;  // a folder is only made when folders are recreated
+    entry.MatchedForRun = chosen;
+    if (!chosen)
+        return;
+    order_.push_back(index);
+    // An entry whose verdict is kept is reported, not read again.
+    if (tested_ && entry.TestState != 0)
+        return;
+    ++filesToProcess_;
+    totalBytes_ += entry.UncompressedSize;
 }
 
 void TExtractionRun::ProcessEntry(int index)

@@ -6,9 +6,12 @@
 // (switching parts of a multi-disk set), decrypts, writes the output and turns progress
 // into events.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "io/BufferStream.h"
 #include "codecs/DecompressFrame.h"
@@ -23,10 +26,16 @@ class TZipHeaderInfo;
 
 class TExtractionRun : private TDecompressHost {
 public:
-    // testing: nothing is written, destinations are empty. only: when given, the one
-    // entry the run takes (a test of a single entry); otherwise DoAll and FilesList
-    // choose.
-    TExtractionRun(TVOZEvOvo& owner, bool testing, const TZipHeaderInfo* only);
+    // What a test run tells about each entry it takes, in view order (see
+    // TVOZEvOvo::TestEntries).
+    using TEntryTested = std::function<void(int index, bool good, const std::string& failure)>;
+
+    // testing: nothing is written, destinations are empty. only: when not negative,
+    // the index of the one entry the run takes (a test of a single entry); otherwise
+    // DoAll, the selection or FilesList choose. tested: given for a test of several
+    // entries, which keeps each verdict in the entry's TestState, reports it, and lets
+    // an error that ends one entry's test fail that entry instead of the run.
+    TExtractionRun(TVOZEvOvo& owner, bool testing, int only, TEntryTested tested = {});
     ~TExtractionRun() override;
     TExtractionRun(const TExtractionRun&) = delete;
     TExtractionRun& operator=(const TExtractionRun&) = delete;
@@ -50,7 +59,9 @@ private:
     void Body();
     void Finish();
     void ChooseEntries();
-    bool MatchesFilesList(const TZipHeaderInfo& entry) const;
+    void Choose(int index, bool chosen);
+    void BetweenEntries();
+    void TestWithVerdict(int index);
     void ProcessEntry(int index);
     void ProcessDirectoryEntry(const std::string& folder);
     void ProcessFileEntry(int index, std::string fname);
@@ -67,12 +78,16 @@ private:
     TVOZEvOvo& owner_;
     TZipHeaderInfo& working_;
     const bool testing_;
-    const TZipHeaderInfo* only_;
+    const int only_;
+    const TEntryTested tested_;
     std::unique_ptr<TDecompressFrame> frame_;
     TTraditionalCipher cipher_;
     std::unique_ptr<TStream> file_;
     std::unique_ptr<TS_BufferStream> output_;
 
+    // The entries the run visits, in view order.
+    std::vector<int> order_;
+    std::chrono::steady_clock::time_point lastTurn_{};  // the last turn of the user interface
     int filesToProcess_ = 0;
     int extracted_ = 0;
     int64_t totalBytes_ = 0;

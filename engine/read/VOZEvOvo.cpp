@@ -276,7 +276,7 @@ int TVOZEvOvo::Extract()
     // nothing to take and needs no file.
     if (directoryRead_)
         OpenArchive();
-    return TExtractionRun(*this, false, nullptr).Run();
+    return TExtractionRun(*this, false, -1).Run();
 }
 
 bool TVOZEvOvo::TestEntry(int index)
@@ -290,18 +290,38 @@ bool TVOZEvOvo::TestEntry(int index)
     TVOZEvOvoCloseAfter closeAfter(*this, &TVOZEvOvo::CloseUnlessKept);
     // An archive changed on disk is read again here, so the entry is looked up after.
     OpenArchive();
-    TZipHeaderInfo& entry = EntryAt(index);
-    entry.TestState = 2;
+    EntryAt(index).TestState = 2;
     try {
         // Only this entry is taken (not every selected one), so the verdict is its own.
-        if (TExtractionRun(*this, true, &entry).Run() > 0)
-            entry.TestState = 1;
+        if (TExtractionRun(*this, true, index).Run() > 0)
+            EntryAt(index).TestState = 1;
     } catch (...) {
         // A test that did not finish (cancelled, archive cut short) has no verdict.
-        entry.TestState = 0;
+        EntryAt(index).TestState = 0;
         throw;
     }
-    return entry.TestState == 1;
+    return EntryAt(index).TestState == 1;
+}
+
+int TVOZEvOvo::TestEntries(const TEntryTestedFunc& tested)
+{
+    busy_ = true;
+    cancelRequested_ = false;
+    struct TIdleOnExit {
+        TVOZEvOvo& owner;
+        ~TIdleOnExit() { owner.busy_ = false; }
+    } idle{*this};
+    TRestoreOnExit<bool> recreateDirs(RecreateDirs, true);
+    TRestoreOnExit<std::string> destDir(destDir_, std::string());
+    TVOZEvOvoCloseAfter closeAfter(*this, &TVOZEvOvo::CloseUnlessKept);
+    OpenArchive();
+    int good = 0;
+    TExtractionRun(*this, true, -1, [&](int index, bool passed, const std::string& failure) {
+        good += passed ? 1 : 0;
+        if (tested)
+            tested(index, passed, failure);
+    }).Run();
+    return good;
 }
 
 // ---- Queries ---------------------------------------------------------------------------

@@ -128,13 +128,24 @@ public:
     void SortEntries(TZipSortMode mode);
 
     // ---- Extraction (ExtractionRun.h) ----------------------------------------------
-    // Extracts the entries DoAll or FilesList choose below DestDir; returns how many
-    // were extracted (good CRC, plus directory entries). FilesList is empty afterwards.
+    // Extracts below DestDir every entry with DoAll; otherwise the selected entries
+    // (EntrySelected) when there are any, else the entries FilesList chooses. Returns
+    // how many were extracted (good CRC, plus directory entries). FilesList and the
+    // selection are empty afterwards.
     int Extract();
     // Tests entry index of the current view without writing anything. The verdict is
     // kept in the entry (TestState) and answered from there until the directory is
     // read again.
     bool TestEntry(int index);
+    // Tests in one run, without writing anything, the entries Extract would take
+    // (folders included). Each verdict is kept as TestEntry keeps it, and tested is
+    // told it, entry by entry in view order: good or not, and the message of an error
+    // that ended the entry's test (empty when the data decided). Such an error fails
+    // that entry and the run goes on; a cancel ends it (EUserCanceled). Entries with a
+    // verdict already are reported without being read. Returns the number of good
+    // entries.
+    using TEntryTestedFunc = std::function<void(int index, bool good, const std::string& failure)>;
+    int TestEntries(const TEntryTestedFunc& tested);
 
     // ---- Queries (indexes are positions in the current view) --------------------------
     // The entries of the current view: none while a read or a scan is still building
