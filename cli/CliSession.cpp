@@ -131,8 +131,9 @@ bool Terminal::Ask(const std::string& prompt, std::string& answer, bool secret)
 
 Session::Session(bool quiet) : quiet_(quiet)
 {
-    // Ctrl-C asks the engine to cancel; it then rolls a write back and stops at its
-    // next check, which it makes at every block it reads or writes.
+    // Ctrl-C and SIGTERM ask the engine to cancel; it then rolls a write back and stops
+    // at its next check, which it makes at every block it reads or writes and between
+    // entries.
     struct sigaction action{};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
@@ -175,6 +176,12 @@ void Session::Error(const std::string& subject, const std::string& text)
         line += subject + ": ";
     line += text + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void Session::CheckInterrupted() const
+{
+    if (interrupted)
+        throw EUserCanceled(kUserAbortedOperation);
 }
 
 void Session::Failed(const std::string& subject, const std::string& text)

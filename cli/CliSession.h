@@ -56,6 +56,9 @@ public:
     void Failed(const std::string& subject, const std::string& text);
     int Failures() const { return failures_; }
     bool Quiet() const { return quiet_; }
+    // Ends the run as cancelled (EUserCanceled) once SIGINT or SIGTERM arrived; for
+    // loops of the program's own that the engine's cancel checks do not cover.
+    void CheckInterrupted() const;
 
     // ---- Progress -------------------------------------------------------------------
     // Shown on standard error while it is a terminal and not quiet.

@@ -179,6 +179,7 @@ int CommandList(int argc, char** argv)
         uint64_t totalPacked = 0;
         int shown = 0;
         for (int i = 0; i < zip.EntryCount(); ++i) {
+            session.CheckInterrupted();
             const std::string stored = zip.EntryFullName(i);
             if (!MatchesAny(patterns, stored))
                 continue;
@@ -229,32 +230,35 @@ int CommandTest(int argc, char** argv)
         session.ConnectReadEvents();
         session.ReadDirectory();
         AllPatternsMatch(session, patterns);
+        zip.DoAll = patterns.empty();
+        zip.FilesList.clear();
+        for (const std::string& p : patterns)
+            zip.FilesList.push_back(ToBackslashes(p));
+        const int count = zip.EntryCount();
+        zip.OnStartUnZip = [&](TVOZEvOvo&, int index, std::string&, bool&) {
+            session.Progress(count ? static_cast<int>(int64_t(index) * 100 / count) : 0,
+                             ToSlashes(zip.EntryFullName(index)));
+        };
         int tested = 0;
         int failed = 0;
-        for (int i = 0; i < zip.EntryCount(); ++i) {
-            const std::string stored = zip.EntryFullName(i);
-            if (!MatchesAny(patterns, stored))
-                continue;
-            const std::string name = ToSlashes(stored);
-            session.Progress(zip.EntryCount() ? i * 100 / zip.EntryCount() : 0, name);
-            const int before = session.Failures();
-            bool good = false;
-            try {
-                good = zip.TestEntry(i);
-            } catch (const EFatalUnzipError& e) {
-                session.Failed(name, e.Message());
-            } catch (const EBiggerThanUncompressed& e) {
-                session.Failed(name, e.Message());
-            }
+        // The events of an entry's test come before its verdict: failures reported
+        // since the previous verdict are this entry's.
+        int failuresBefore = session.Failures();
+        // One run tests every entry; each verdict is reported as it comes.
+        zip.TestEntries([&](int index, bool good, const std::string& failure) {
+            const std::string name = ToSlashes(zip.EntryFullName(index));
             ++tested;
+            if (!failure.empty())
+                session.Failed(name, failure);
             if (good) {
                 session.Info("    testing: " + name + "  OK");
-                continue;
+            } else {
+                ++failed;
+                if (session.Failures() == failuresBefore)
+                    session.Failed(name, "damaged");
             }
-            ++failed;
-            if (session.Failures() == before)
-                session.Failed(name, "damaged");
-        }
+            failuresBefore = session.Failures();
+        });
         session.ClearProgress();
         if (session.Failures() == 0) {
             session.Info("No errors detected in " + session.ArchiveArg() + " (" + std::to_string(tested) +

@@ -13,6 +13,12 @@
 #include <utime.h>
 #include <zlib.h>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
 #include "DamagedEntries.h"
 #include "TestSupport.h"
 
@@ -900,5 +906,183 @@ TEST_F(CliTest, SelfExtractorIsTheStubFollowedByAWorkingArchive)
     EXPECT_EQ(noStub.exitCode, 2);
     EXPECT_NE(noStub.err.find("nothere.bin: no such stub program"), std::string::npos) << noStub.err;
 }
+
+// ---- Signals ------------------------------------------------------------------------------
+
+// A file of size zero bytes that takes no room: a hole.
+void MakeSparseFile(const std::string& path, uint64_t size)
+{
+    WriteFile(path, "");
+    fs::resize_file(path, size);
+}
+
+// An archive of one stored entry of size zero bytes whose data is a hole in the file,
+// so that a long read costs no disk space.
+void MakeSparseArchive(const std::string& path, const std::string& name, uint32_t size)
+{
+    const std::vector<char> mebibyte(1 << 20, 0);
+    const uLong crcOfMebibyte = crc32(0, reinterpret_cast<const Bytef*>(mebibyte.data()), 1u << 20);
+    uLong crc = crc32(0, nullptr, 0);
+    ASSERT_EQ(size % (1u << 20), 0u);
+    for (uint32_t done = 0; done < size; done += 1u << 20)
+        crc = crc32_combine(crc, crcOfMebibyte, 1 << 20);
+    auto u16 = [](std::string& s, unsigned v) { s += char(v & 0xFF), s += char((v >> 8) & 0xFF); };
+    auto u32 = [&](std::string& s, uint32_t v) { u16(s, v & 0xFFFF), u16(s, v >> 16); };
+    std::string local;
+    u32(local, 0x04034b50);
+    for (unsigned v : {10u, 0u, 0u, 0u, 0x21u})  // version, flags, stored, time, date
+        u16(local, v);
+    u32(local, static_cast<uint32_t>(crc)), u32(local, size), u32(local, size);
+    u16(local, static_cast<unsigned>(name.size())), u16(local, 0);
+    local += name;
+    std::string central;
+    u32(central, 0x02014b50);
+    for (unsigned v : {20u, 10u, 0u, 0u, 0u, 0x21u})  // made by, version, flags, stored, time, date
+        u16(central, v);
+    u32(central, static_cast<uint32_t>(crc)), u32(central, size), u32(central, size);
+    for (unsigned v : {static_cast<unsigned>(name.size()), 0u, 0u, 0u, 0u})  // lengths, disk, internal
+        u16(central, v);
+    u32(central, 0), u32(central, 0);  // external attributes, local header offset
+    central += name;
+    std::string end;
+    u32(end, 0x06054b50);
+    for (unsigned v : {0u, 0u, 1u, 1u})
+        u16(end, v);
+    u32(end, static_cast<uint32_t>(central.size())), u32(end, static_cast<uint32_t>(local.size() + size));
+    u16(end, 0);
+    MakeSparseFile(path, local.size() + size);
+    std::fstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.write(local.data(), static_cast<std::streamsize>(local.size()));
+    out.seekp(0, std::ios::end);
+    out.write(central.data(), static_cast<std::streamsize>(central.size()));
+    out.write(end.data(), static_cast<std::streamsize>(end.size()));
+}
+
+// Whether process pid has a handler installed for signal (its SigCgt mask, Linux).
+bool CatchesSignal(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+struct SignalledRun {
+    bool exited = false;  // by itself, within the bound
+    int exitCode = -1;
+    std::string err;
+};
+
+// Starts quiba-cli with args in folder, sends signal once the program is ready for it
+// and a moment into the run, and waits for it to end (at most ten seconds, a bound far
+// above the second it may take).
+SignalledRun RunAndSignal(const fs::path& folder, const std::vector<std::string>& args, int signal)
+{
+    const std::string errFile = (folder / "stderr.txt").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open("/dev/null", O_WRONLY);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || chdir(folder.c_str()) != 0)
+            _exit(127);
+        dup2(in, 0), dup2(out, 1), dup2(err, 2);
+        std::vector<char*> argv{const_cast<char*>(QUIBA_CLI_BINARY)};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(QUIBA_CLI_BINARY, argv.data());
+        _exit(127);
+    }
+    SignalledRun run;
+    if (pid < 0)
+        return run;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!CatchesSignal(pid, signal) && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    kill(pid, signal);
+    const auto bound = Clock::now() + std::chrono::seconds(10);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > bound) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    run.exited = WIFEXITED(status);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.err = Text(errFile);
+    fs::remove(errFile);
+    return run;
+}
+
+// What a file holds: its bytes, or for a file too large to read in a test (a sparse
+// archive) its size, date and both ends.
+std::string Snapshot(const std::string& path)
+{
+    const uint64_t size = fs::file_size(path);
+    if (size < (16u << 20))
+        return Text(path);
+    struct stat info {};
+    stat(path.c_str(), &info);
+    std::string ends(1 << 16, '\0');
+    std::string tail(1 << 16, '\0');
+    std::ifstream in(path, std::ios::binary);
+    in.read(ends.data(), static_cast<std::streamsize>(ends.size()));
+    in.seekg(-static_cast<std::streamoff>(tail.size()), std::ios::end);
+    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    return std::to_string(size) + " " + std::to_string(info.st_mtim.tv_sec) + "." +
+           std::to_string(info.st_mtim.tv_nsec) + " " + ends + tail;
+}
+
+std::set<std::string> FolderListing(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+constexpr uint32_t kLongEntrySize = 4095u << 20;  // a few seconds of work for any command
+
+struct SignalCase {
+    int signal;
+    bool writing;  // add a long file to the archive, or test a long entry of it
+};
+
+class CliSignals : public CliTest, public ::testing::WithParamInterface<SignalCase> {};
+
+// SIGINT and SIGTERM stop a run at its next check: the program says it was interrupted,
+// ends with exit code 1, and the archive is as it was, with no work file left beside it.
+TEST_P(CliSignals, StopTheRunAndLeaveTheArchiveAsItWas)
+{
+    const SignalCase c = GetParam();
+    std::vector<std::string> args;
+    if (c.writing) {
+        ASSERT_EQ(Cli("add a.zip -r --paths tree").exitCode, 0);
+        MakeSparseFile(At("long.bin"), kLongEntrySize);
+        args = {"add", "a.zip", "long.bin"};
+    } else {
+        MakeSparseArchive(At("a.zip"), "long.bin", kLongEntrySize);
+        args = {"test", "a.zip"};
+    }
+    const std::string before = Snapshot(At("a.zip"));
+    const auto listing = FolderListing(dir.Path());
+    const SignalledRun run = RunAndSignal(dir.Path(), args, c.signal);
+    ASSERT_TRUE(run.exited) << "still running after the bound, or killed by the signal";
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("quiba-cli: a.zip: interrupted"), std::string::npos) << run.err;
+    EXPECT_TRUE(Snapshot(At("a.zip")) == before);
+    EXPECT_EQ(FolderListing(dir.Path()), listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CliSignals,
+                         ::testing::Values(SignalCase{SIGTERM, false}, SignalCase{SIGINT, false},
+                                           SignalCase{SIGTERM, true}, SignalCase{SIGINT, true}));
 
 }  // namespace
