@@ -17,6 +17,7 @@
 #include "Options.h"
 #include "Prompts.h"
 #include "QuibaListView.h"
+#include "RecentDocuments.h"
 #include "SizeFormat.h"
 #include "write/VUDEvu.h"
 #include "WaitCursor.h"
@@ -129,6 +130,8 @@ void TMainform::OpenArchive(const QString& path, bool log)
                 return;
             engine_->SetZipName(path.toStdString());
         }
+        if (options_.GetOption(optAddToRecentDocs).toBool() && !AddToRecentDocuments(path))
+            log_->AddError(QStringLiteral("Could not add ") + path + QStringLiteral(" to the recent documents"));
         AddRecentFile(path);
         QDir::setCurrent(QFileInfo(path).absolutePath());
         engine_->SetZipName(path.toStdString());

@@ -47,7 +47,8 @@ void TMainActions::Create(QObject* o)
     RemoveFiles = Make(o, "Remove Files...", "Del", "Remove files from Zip..");
     ExtractFiles = Make(o, "Extract Files...", "Ctrl+E", "Extract files from Zip");
     Execute = Make(o, "Execute", "F9", "Executes the selected file");
-    ViewEdit = Make(o, "View/Edit", "", "");
+    // F5 because the tips of the day tell users to press it to view or edit an entry.
+    ViewEdit = Make(o, "View/Edit", "F5", "");
     VirusScan = Make(o, "Virus Scan...", "", "Virus scan Zip file");
     UUEncode = Make(o, "UUEncode", "Ctrl+U", "UUEncode Zip file");
     TestZip = Make(o, "Test ZIP", "", "");

@@ -325,7 +325,7 @@ void TMainform::connectCommands()
     connect(Actions.UsingQuiba, &QAction::triggered, this, [this] { ShowHelpTopic(QString()); });
     connect(Actions.Tutorial, &QAction::triggered, this, [this] { ShowHelpTopic(QStringLiteral("190")); });
     connect(Actions.HomePage, &QAction::triggered, this,
-            [] { QDesktopServices::openUrl(QUrl(QStringLiteral("https://quiba.example.org/"))); });
+            [] { QDesktopServices::openUrl(QUrl(TAboutForm::ProductSite)); });
     for (QAction* action : pending) {
         connect(action, &QAction::triggered, this, [this, action] {
             if (action->property("implemented").toBool())
@@ -558,8 +558,16 @@ bool TMainform::eventFilter(QObject* watched, QEvent* event)
 
 void TMainform::ShowHelpTopic(const QString& anchor)
 {
+    // A modal dialog blocks input to every window but its own children, so help asked
+    // for from a dialog is shown as that dialog's child: readable and scrollable while
+    // the dialog stays open. Without a dialog it belongs to the main window.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = this;
     if (!help_)
-        help_ = new THelpWindow(this);
+        help_ = new THelpWindow(owner);
+    else if (help_->parentWidget() != owner)
+        help_->setParent(owner, help_->windowFlags());
     help_->show();
     help_->raise();
     help_->ShowTopic(anchor);

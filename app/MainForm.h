@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "HelpWindow.h"
 #include "MainActions.h"
 
 namespace quiba {
@@ -32,7 +33,6 @@ class QTreeView;
 namespace quiba::app {
 
 class TArchiveListModel;
-class THelpWindow;
 class TFileStyleList;
 class TLogDisplay;
 class TQuibaListView;
@@ -234,7 +234,8 @@ private:
     TArchiveListModel* listModel_ = nullptr;
     TQuibaListView* list_ = nullptr;
     std::unique_ptr<quiba::TVUDEvu> engine_;
-    THelpWindow* help_ = nullptr;
+    // Guarded: when shown over a dialog the window is that dialog's child and goes with it.
+    QPointer<THelpWindow> help_;
     QTimer* endProgressTimer_ = nullptr;
     // Set when the user refused to treat an archive without an end record as damaged.
     bool incompleteRefused_ = false;

@@ -30,10 +30,14 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
         auto* label = new QLabel(QStringLiteral("<a href=\"%1\">%2</a>").arg(url, text.toHtmlEscaped()), this);
         label->setOpenExternalLinks(true);
         label->setTextInteractionFlags(Qt::TextBrowserInteraction);
+        label->setObjectName(url);
         return label;
     };
+    auto* sites = new QVBoxLayout;
+    sites->addWidget(link(WebSite, WebSite));
+    sites->addWidget(link(ProductSite, QStringLiteral("Quiba: ") + ProductSite));
     auto* links = new QFormLayout;
-    links->addRow(QStringLiteral("Web site:"), link(WebSite, WebSite));
+    links->addRow(QStringLiteral("Web site:"), sites);
     links->addRow(QStringLiteral("Email:"), link(QStringLiteral("mailto:") + SupportMail, SupportMail));
 
     auto* buttons = new QDialogButtonBox(this);

@@ -1,6 +1,7 @@
 #include "AddForm.h"
 
 #include <QAction>
+#include <QShortcut>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -204,6 +205,17 @@ TAddForm::TAddForm(TOptionsManager& options, quiba::TVOZEvOvo& engine, TPrompts&
     selection_->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(execute, &QAction::triggered, this, &TAddForm::ExecuteClicked);
     connect(selection_, &QListWidget::itemDoubleClicked, this, [this] { ExecuteClicked(); });
+    // Delete takes every chosen entry off the list (the Remove button only the focused
+    // one). A shortcut rather than an action, so the context menu keeps its one item.
+    auto* removeChosen = new QShortcut(QKeySequence(QKeySequence::Delete), selection_, nullptr, nullptr,
+                                       Qt::WidgetShortcut);
+    connect(removeChosen, &QShortcut::activated, this, &TAddForm::RemoveChosen);
+
+    // A double-click on a folder of the file list goes into it, as in a file manager.
+    connect(files_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (fileModel_->isDir(index))
+            SetCurrentFolder(QDir::toNativeSeparators(fileModel_->filePath(index)));
+    });
 
     // Advanced page. The level's design value is always replaced by the option.
     level_->setRange(1, 9);
@@ -418,6 +430,18 @@ void TAddForm::RemoveClicked()
     if (row < selection_->count())
         selection_->selectionModel()->setCurrentIndex(selection_->model()->index(row, 0),
                                                       QItemSelectionModel::NoUpdate);
+    selection_->setFocus();
+}
+
+void TAddForm::RemoveChosen()
+{
+    const QList<QListWidgetItem*> chosen = selection_->selectedItems();
+    if (chosen.isEmpty()) {
+        RemoveClicked();
+        return;
+    }
+    for (QListWidgetItem* item : chosen)
+        delete item;  // deleting an item takes it off its list
     selection_->setFocus();
 }
 

@@ -83,6 +83,8 @@ public:
     void AddWildcardClicked();
     void AddFilesClicked();
     void RemoveClicked();
+    // Delete in the selection list: every selected entry (the focused one when none is).
+    void RemoveChosen();
     void SortToggled(bool down);
     void ExecuteClicked();
     void PasswordClicked();

@@ -18,6 +18,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "BrowseFolderDlg.h"
 #include "Options.h"
 #include "Prompts.h"
@@ -86,8 +88,6 @@ TExtract::TExtract(TOptionsManager& options, quiba::TVOZEvOvo& engine, TPrompts&
     zipDirs_->setChecked(options_.GetOption(optZipDirs).toBool());
     rootDir_->setText(options_.GetOption(optExtractRootDir).toString());
     password_->setEchoMode(QLineEdit::Password);
-    password_->setToolTip(QStringLiteral("Leave empty for no password"));
-    password_->setStatusTip(QStringLiteral("Leave empty for no password"));
 
     // Page "General": destination, tree, files, overwrite.
     auto* general = new QWidget(this);
@@ -129,8 +129,8 @@ TExtract::TExtract(TOptionsManager& options, quiba::TVOZEvOvo& engine, TPrompts&
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* extract = buttons->addButton(QStringLiteral("Extract"), QDialogButtonBox::AcceptRole);
     extract->setDefault(true);
-    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-    buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
+    QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* help = buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
     connect(extract, &QPushButton::clicked, this, &TExtract::ExtractClicked);
     connect(buttons, &QDialogButtonBox::rejected, this, [this] {
         destination_.clear();
@@ -143,9 +143,30 @@ TExtract::TExtract(TOptionsManager& options, quiba::TVOZEvOvo& engine, TPrompts&
     layout->addWidget(status_);
     resize(520, 560);
 
-    // The status line shows the hint of the control under the mouse.
+    // Every control has a hint; the status line shows the hint of the control under
+    // the mouse.
+    const std::pair<QWidget*, const char*> hints[] = {
+        {extractTo_, "The folder the files are extracted to"},
+        {tree_, "Choose the folder to extract to"},
+        {newFolder, "Create a new folder in the chosen folder"},
+        {allFiles_, "Extract every file of the archive"},
+        {selectedFiles_, "Extract only the files selected in the list"},
+        {overwrite_, "What to do when a file to extract already exists"},
+        {password_, "Leave empty for no password"},
+        {keepAttr_, "Give the extracted files the attributes stored in the archive"},
+        {zipDirs_, "Recreate the folders stored with the files"},
+        {rootDir_, "The part of the stored folders to leave out when extracting"},
+        {browse, "Choose the relative root directory"},
+        {extract, "Extract the files into the chosen folder"},
+        {cancel, "Close without extracting"},
+        {help, "Show help for this dialog"},
+    };
+    for (const auto& [control, hint] : hints) {
+        control->setToolTip(QString::fromLatin1(hint));
+        control->setStatusTip(QString::fromLatin1(hint));
+    }
     for (QWidget* w : findChildren<QWidget*>())
-        if (!w->statusTip().isEmpty() || !w->toolTip().isEmpty())
+        if (!w->statusTip().isEmpty())
             w->installEventFilter(this);
 }
 
@@ -158,7 +179,7 @@ bool TExtract::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Enter)
         if (auto* w = qobject_cast<QWidget*>(watched))
-            status_->setText(w->statusTip().isEmpty() ? w->toolTip() : w->statusTip());
+            status_->setText(w->statusTip());
     return QDialog::eventFilter(watched, event);
 }
 

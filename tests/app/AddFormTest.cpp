@@ -61,6 +61,14 @@ void SelectInFileList(TAddForm& dialog, const QStringList& names)
     }
 }
 
+// A double-click as the mouse makes it: a click, then the second press.
+void DoubleClick(QAbstractItemView& view, const QModelIndex& index)
+{
+    const QPoint at = view.visualRect(index).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at);
+}
+
 class AddFormTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -233,6 +241,40 @@ TEST_F(AddFormTest, RemoveTakesTheFocusedEntryAndSortIgnoresCase)
     list.setCurrentRow(-1);
     d->RemoveClicked();
     EXPECT_EQ(d->Entries().size(), 2);
+}
+
+TEST_F(AddFormTest, DeleteKeyRemovesChosenEntriesAndDoubleClickEntersFolder)
+{
+    auto d = Open();
+    d->show();
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+
+    // Delete in the selection list takes every chosen entry, not only the focused one.
+    const QStringList paths = {src_ + "/noext", src_ + "/B.dat", src_ + "/a.txt"};
+    d->AddDroppedFiles(paths);
+    TSelectionList& list = d->SelectionList();
+    list.setFocus();
+    list.setCurrentRow(0);
+    list.item(0)->setSelected(true);
+    list.item(2)->setSelected(true);
+    QTest::keyClick(&list, Qt::Key_Delete);
+    EXPECT_EQ(d->Entries(), QStringList{src_ + "/B.dat"});
+
+    // A double-click on a folder of the file list makes it the current folder; on a
+    // file it does not.
+    d->SetCurrentFolder(src_);
+    ASSERT_TRUE(WaitForFileList(*d, 4));
+    auto& model = static_cast<QFileSystemModel&>(*d->FileList().model());
+    const QModelIndex file = model.index(src_ + "/a.txt");
+    d->FileList().scrollTo(file);
+    DoubleClick(d->FileList(), file);
+    EXPECT_EQ(d->CurrentFolder(), src_);
+    const QModelIndex sub = model.index(src_ + "/sub");
+    d->FileList().scrollTo(sub);
+    DoubleClick(d->FileList(), sub);
+    EXPECT_EQ(QDir::cleanPath(d->CurrentFolder()), src_ + "/sub");
+    EXPECT_TRUE(WaitForFileList(*d, 1));
 }
 
 TEST_F(AddFormTest, DroppingFilesOnTheSelectionList)

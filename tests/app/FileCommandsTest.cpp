@@ -503,13 +503,24 @@ TEST_F(FileCommandsTest, NewAddsTheArchiveToTheDesktopsRecentDocuments)
     EXPECT_EQ(hrefs(), "file:///home/u/letter.odt|file://" + root_ + "/made.zip|file://" + root_ + "/a&b <c>.zip");
     EXPECT_TRUE(Leftovers(root_ + "/share").isEmpty());
 
+    // Opening an archive adds it too.
+    WriteFile((root_ + "/inside.txt").toStdString(), std::string("inside"));
+    ASSERT_EQ(RunCommand("cd " + Quote(root_.toStdString()) + " && zip -q opened.zip inside.txt").exitCode, 0);
+    window_->OpenArchive(root_ + "/opened.zip", true);
+    EXPECT_EQ(window_->Engine().EntryCount(), 1);
+    EXPECT_EQ(hrefs(), "file:///home/u/letter.odt|file://" + root_ + "/made.zip|file://" + root_ +
+                           "/a&b <c>.zip|file://" + root_ + "/opened.zip");
+
     // Switched off: the list is left alone.
+    window_->Log().Clear();
     options_->SetOption(optAddToRecentDocs, false);
     const std::vector<uint8_t> before = Bytes(list);
     prompts_.fileAnswers.push_back({true, root_ + "/quiet"});
     window_->Actions.New->trigger();
     EXPECT_EQ(Bytes(list), before);
     EXPECT_TRUE(LogTexts().isEmpty()) << LogTexts().join("\n").toStdString();
+    window_->OpenArchive(root_ + "/opened.zip", true);
+    EXPECT_EQ(Bytes(list), before);
 }
 
 TEST(ShellFileOperation, ListsOfFilesFoldersAndPairs)

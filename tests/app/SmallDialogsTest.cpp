@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QEnterEvent>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,6 +11,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +22,7 @@
 #include "DragDrop.h"
 #include "EditItems.h"
 #include "EnterPwd.h"
+#include "ExtractDialog.h"
 #include "IncompleteZipDlg.h"
 #include "InfoForm.h"
 #include "InvalidPwdDlg.h"
@@ -26,6 +31,7 @@
 #include "ScriptedPrompts.h"
 #include "SettingsLocation.h"
 #include "TipOfDay.h"
+#include "read/VOZEvOvo.h"
 
 using namespace quiba::app;
 using quiba::app::test::ScriptedPrompts;
@@ -207,10 +213,54 @@ TEST(SmallDialogs, AboutBoxAndFolderPicker)
     EXPECT_TRUE(texts.contains("Version 5.1.0\nDecember 9, 2002"));
     EXPECT_TRUE(texts.contains("Web site:"));
     EXPECT_TRUE(texts.contains("Email:"));
+    // Three links: the makers' site, their mail address and the product's page.
+    QStringList links;
+    for (const QLabel* l : about.findChildren<QLabel*>())
+        if (l->openExternalLinks())
+            links << l->objectName();
+    EXPECT_EQ(links, (QStringList{TAboutForm::WebSite, TAboutForm::ProductSite,
+                                  "mailto:" + TAboutForm::SupportMail}));
 
     QTemporaryDir dir;
     TBrowseFolderDlg picker;
     EXPECT_EQ(picker.windowTitle(), "Select Folder");
     picker.SetSelectedPath(dir.path());
     EXPECT_EQ(picker.SelectedPath(), dir.path());
+}
+
+TEST(SmallDialogs, ExtractDialogStatusLineShowsTheHintUnderTheMouse)
+{
+    QTemporaryDir dir;
+    auto options = CreateOptionStore(OpenSettingsFile(dir.filePath("Quiba.conf")));
+    quiba::TVOZEvOvo engine;
+    ScriptedPrompts prompts;
+    QString destination;
+    TExtract dialog(*options, engine, prompts, destination);
+    EXPECT_EQ(dialog.StatusLine().text(), "Select Extration Folder");
+
+    auto enter = [&](QWidget& control) {
+        QEnterEvent event(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QCoreApplication::sendEvent(&control, &event);
+        return dialog.StatusLine().text();
+    };
+    EXPECT_EQ(enter(dialog.Password()), "Leave empty for no password");
+    EXPECT_EQ(enter(dialog.Overwrite()), "What to do when a file to extract already exists");
+    EXPECT_EQ(enter(dialog.Password()), "Leave empty for no password");
+
+    // Every control the user can work with has its own hint.
+    QStringList seen;
+    QList<QWidget*> controls;
+    for (QWidget* w : dialog.findChildren<QWidget*>())
+        if ((qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QLineEdit*>(w) ||
+             w == &dialog.FolderTree()) &&
+            !qobject_cast<QComboBox*>(w->parentWidget()) &&  // the combo box's own editor
+            !qobject_cast<QTabBar*>(w->parentWidget()))      // the page tabs' scroll arrows
+            controls << w;
+    for (QWidget* w : controls) {
+        const QString hint = enter(*w);
+        EXPECT_FALSE(hint.isEmpty()) << w->metaObject()->className() << " " << w->objectName().toStdString();
+        EXPECT_FALSE(seen.contains(hint)) << hint.toStdString();
+        seen << hint;
+    }
+    EXPECT_GE(seen.size(), 14);
 }
