@@ -240,6 +240,11 @@ protected:
     // The scan runs once per archive: a second request fails.
     bool scanDone_ = false;
 
+    // Read a comment from stream into the directory in memory, without checking the
+    // file again (the writer loads them all before a run).
+    std::string LoadEntryComment(TStream& stream, TZipHeaderInfo& entry);
+    std::string LoadArchiveComment(TStream& stream);
+
 private:
     void FreeLists();
     void BuildView(TZipSortMode mode);
@@ -251,8 +256,6 @@ private:
     static std::unique_ptr<TStream> ReadTail(TStream& stream);
     static constexpr int64_t kDirectoryInMemoryLimit = int64_t(64) << 20;
     bool RebuildByScanning();
-    std::string LoadEntryComment(TStream& stream, TZipHeaderInfo& entry);
-    std::string LoadArchiveComment(TStream& stream);
     std::optional<platform::TFileStamp> StampOfOpenFile() const;
     [[noreturn]] void FailBadZip();
 

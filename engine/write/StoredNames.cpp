@@ -72,11 +72,16 @@ std::string StoredDirectory(const std::string& path, const TStoredNameRule& rule
     return drive + rest;
 }
 
-std::string MatchName(const std::string& item, const TStoredNameRule& rule)
+std::string StoredNameOf(const std::string& item, const TStoredNameRule& rule)
 {
     if (!rule.StorePaths)
-        return LowerAscii(NamePart(item));
-    return LowerAscii(StoredDirectory(item, rule) + NamePart(item));
+        return NamePart(item);
+    return StoredDirectory(item, rule) + NamePart(item);
+}
+
+std::string MatchName(const std::string& item, const TStoredNameRule& rule)
+{
+    return LowerAscii(StoredNameOf(item, rule));
 }
 
 bool MatchesPatternList(const std::vector<std::string>& patterns, const std::string& name)

@@ -31,9 +31,11 @@ std::string LowerAscii(std::string text);
 // outside its destination folder.
 std::string StoredDirectory(const std::string& path, const TStoredNameRule& rule);
 
-// The lower-cased stored name a file item would get, for finding the entry it
-// replaces (the rule above without 8.3 forms). A path outside RootDir is matched under
-// the name it is really stored with, not with RootDir's length cut off its front.
+// The stored name a file item would get, for finding the entry it replaces (the rule
+// above without 8.3 forms). A path outside RootDir is matched under the name it is
+// really stored with, not with RootDir's length cut off its front.
+std::string StoredNameOf(const std::string& item, const TStoredNameRule& rule);
+// StoredNameOf in lower case (the freshen filter finds entries without regard to case).
 std::string MatchName(const std::string& item, const TStoredNameRule& rule);
 
 // True when name matches one of the patterns (case-insensitive). A pattern holding "\"

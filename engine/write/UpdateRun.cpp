@@ -7,12 +7,12 @@
 
 #include "write/AddFile.h"
 #include "write/FileListExpander.h"
+#include "write/ItemMatcher.h"
 #include "base/Format.h"
 #include "io/LFNFileStream.h"
 #include "write/MultiVolumeWriter.h"
 #include "io/PathHelpers.h"
 #include "write/StoredNames.h"
-#include "io/Wildcard.h"
 #include "base/ZipExceptions.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileStamp.h"
@@ -117,6 +117,7 @@ int TUpdateRun::Run()
     if (volumes_ || (kind_ != TRunKind::SelfExtractor && target_ == reader_.ZipName()))
         host_.AdoptDirectory(std::move(state_.NewMaster), state_.NewEnd, state_.CurrentDisk);
     reader_.SortEntries(settings.SortMode());
+    DisposeFiles();
     if (reader_.OnTotalPercentDone)
         reader_.OnTotalPercentDone(reader_, 100);
     // volume hook: the directory copy file.
@@ -167,7 +168,6 @@ void TUpdateRun::Body()
     CloseOutput();
     if (commit_)
         commit_->Commit();
-    DisposeFiles();
 }
 
 void TUpdateRun::OpenOutput(bool existing)
@@ -208,8 +208,7 @@ void TUpdateRun::StartNewEndRecord(bool existing)
 {
     if (!existing && !reader_.EndCentral().CommentChanged)
         return;
-    if (existing)
-        reader_.ArchiveComment();  // loads the text when it is not in memory yet
+    // The comment text is in memory: the directory was read with every comment.
     state_.NewEnd.Assign(reader_.EndCentral());
     state_.NewEnd.ThisDisk = 0;
     state_.NewEnd.CentralDisk = 0;
@@ -231,29 +230,32 @@ void TUpdateRun::RaiseStartZipInfo()
 }
 
 // Every entry of the old archive, in physical order: copied, replaced or left out.
+// The items that matched an entry are done with; the others are added afterwards.
 void TUpdateRun::TakeOverEntries()
 {
     TSortedZip& master = host_.Entries();
+    TItemMatcher matcher(std::move(items_),
+                         RemoveMode() ? TItemMatcher::TItems::StoredNames : TItemMatcher::TItems::Files,
+                         host_.NameRule(), master);
     for (int i = 0; i < master.Count(); ++i) {
         TZipHeaderInfo& old = *master.Get(i);
         // Only a repair leaves out the entries that failed their test.
         if (kind_ == TRunKind::Repair && old.TestState == 2)
             continue;
-        if (old.CommentLength != 0 && !old.Comment())
-            reader_.EntryComment(i);
         auto copy = std::make_unique<TZipHeaderInfo>();
         copy->Assign(old);
         copy->SetOemNames(old.OemNames());
         copy->Selected = false;
         copy->MatchedForRun = false;
-        if (DecideEntry(i, *copy))
+        if (DecideEntry(i, matcher))
             CopyEntry(std::move(copy), old.LocalHeaderOffset);
     }
+    items_ = matcher.OpenItems();
 }
 
 // Returns true when the old entry is to be copied; false when it was removed or
 // replaced by a file.
-bool TUpdateRun::DecideEntry(int index, TZipHeaderInfo& copy)
+bool TUpdateRun::DecideEntry(int index, TItemMatcher& matcher)
 {
     const TZipHeaderInfo& old = *host_.Entries().Get(index);
     bool matched = false;
@@ -266,21 +268,21 @@ bool TUpdateRun::DecideEntry(int index, TZipHeaderInfo& copy)
             return false;
         }
         matched = true;
-    } else if (const int item = FirstMatchingItem(old); item >= 0) {
+    } else if (const int item = matcher.Match(old); item >= 0) {
         matched = true;
-        const std::string path = items_[static_cast<size_t>(item)];
+        const std::string path = matcher.Item(item);
         if (RemoveMode()) {
             bool skip = false;
             if (events_.OnDeleteEntry)
                 events_.OnDeleteEntry(host_.Sender(), old.StoredName(), skip);
-            if (skip || !HasWildcards(path))
-                items_.erase(items_.begin() + item);
+            if (skip || !matcher.IsPattern(item))
+                matcher.Close(item);
             if (!skip) {
                 ++removed_;
                 return false;
             }
         } else {
-            items_.erase(items_.begin() + item);
+            matcher.Close(item);
             const auto fileDate = platform::GetFileDosDateTime(path.back() == '\\' ? path.substr(0, path.size() - 1)
                                                                                    : path);
             const bool newer = fileDate && DosDateTimeToDateTimeOrZero(*fileDate) >
@@ -298,28 +300,7 @@ bool TUpdateRun::DecideEntry(int index, TZipHeaderInfo& copy)
     }
     if (matched && events_.OnUpdate)
         events_.OnUpdate(host_.Sender(), uaKeeping, index);
-    (void)copy;
     return true;
-}
-
-int TUpdateRun::FirstMatchingItem(const TZipHeaderInfo& entry) const
-{
-    const std::string name = LowerAscii(entry.StoredName());
-    const std::string fileName = LowerAscii(entry.FileName());
-    const TStoredNameRule rule = host_.NameRule();
-    for (size_t i = 0; i < items_.size(); ++i) {
-        const std::string& item = items_[i];
-        bool match;
-        if (!RemoveMode())
-            match = MatchName(item, rule) == name;
-        else if (HasWildcards(item))
-            match = WildcardMatch(LowerAscii(item), item.find('\\') == std::string::npos ? fileName : name);
-        else
-            match = LowerAscii(item) == name;
-        if (match)
-            return static_cast<int>(i);
-    }
-    return -1;
 }
 
 bool TUpdateRun::AddItem(const std::string& item)
@@ -457,15 +438,27 @@ void TUpdateRun::CloseOutput()
     state_.Output = nullptr;
 }
 
+// After the commit: the archive is written whatever happens here. A source that
+// cannot be deleted is told to the user as exactly that, not as a failed run.
 void TUpdateRun::DisposeFiles()
 {
+    std::string failures;
     for (const std::string& path : disposeList_) {
+        const std::string native = platform::ToNativePath(path);
         bool skip = false;
         if (events_.OnDisposeFile)
-            events_.OnDisposeFile(host_.Sender(), platform::ToNativePath(path), skip);
-        if (!skip && path.back() != '\\')
-            std::filesystem::remove(platform::ToNativePath(path));
+            events_.OnDisposeFile(host_.Sender(), native, skip);
+        if (skip || path.back() == '\\')
+            continue;
+        std::error_code ec;
+        std::filesystem::remove(native, ec);
+        if (ec)
+            failures += "\n" + native + " (" + ec.message() + ")";
     }
+    if (!failures.empty())
+        reader_.UserInterface.ShowMessage(
+            "", "The archive is written, but these files could not be removed:" + failures, TMessageButtons::Ok,
+            TMessageIcon::Error);
 }
 
 }  // namespace quiba

@@ -22,6 +22,7 @@
 
 namespace quiba {
 
+class TItemMatcher;
 class TMultiVolumeWriter;
 
 enum class TRunKind { Add, Remove, Repair, SelfExtractor };
@@ -47,8 +48,7 @@ private:
     void RaiseStartZipInfo();
     void TakeOverEntries();
     // Returns true when the entry goes on to be copied.
-    bool DecideEntry(int index, TZipHeaderInfo& copy);
-    int FirstMatchingItem(const TZipHeaderInfo& entry) const;
+    bool DecideEntry(int index, TItemMatcher& matcher);
     bool AddItem(const std::string& item);
     void CopyEntry(std::unique_ptr<TZipHeaderInfo> entry, uint32_t oldOffset);
     void ReadCentralExtra(const TZipHeaderInfo& entry, std::vector<uint8_t>& extra);

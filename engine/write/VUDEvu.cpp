@@ -96,9 +96,19 @@ void TVUDEvu::BeginRun()
     currentDisk_ = 0;
 }
 
+// Loading a comment later would check the file again, and a file changed meanwhile
+// would be read anew in the middle of the run, freeing the entries it is copying. So
+// every comment the new archive carries over is loaded here, from the file just read.
 void TVUDEvu::ReadArchiveForRun()
 {
     OpenArchive();
+    if (endCentral_.CommentLength != 0 && !endCentral_.ArchiveComment())
+        LoadArchiveComment(*stream_);
+    for (int i = 0; i < master_->Count(); ++i) {
+        TZipHeaderInfo& entry = *master_->Get(i);
+        if (entry.CommentLength != 0 && !entry.Comment())
+            LoadEntryComment(*stream_, entry);
+    }
 }
 
 // The new directory becomes the component's, so the archive needs no reading again.
