@@ -48,6 +48,18 @@ std::optional<uint32_t> GetFileAttributes(const std::string& path)
     return attributes;
 }
 
+TFileInfo GetFileInfo(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(ToNativePath(path).c_str(), &st) != 0)
+        return {};
+    if (S_ISDIR(st.st_mode))
+        return {TFileKind::Directory, 0};
+    if (!S_ISREG(st.st_mode))
+        return {TFileKind::Special, 0};
+    return {TFileKind::Regular, static_cast<uint64_t>(st.st_size)};
+}
+
 bool SetFileAttributes(const std::string& path, uint32_t attributes)
 {
     const std::string native = ToNativePath(path);

@@ -39,6 +39,16 @@ bool SetFileAttributes(const std::string& path, uint32_t attributes);
 // an archive would hand out privileges, so they are dropped.
 bool ApplyUnixMode(const std::string& path, uint32_t mode);
 
+// What a path names (following symbolic links) and, for a regular file, its size.
+// Special files (pipes, sockets, devices) hold no data of their own to archive, and
+// reading a pipe would wait for a writer that may never come.
+enum class TFileKind { Missing, Regular, Directory, Special };
+struct TFileInfo {
+    TFileKind Kind = TFileKind::Missing;
+    uint64_t Size = 0;
+};
+TFileInfo GetFileInfo(const std::string& path);
+
 // Modification date as an MS-DOS packed date-time (local time); nullopt when unknown.
 std::optional<uint32_t> GetFileDosDateTime(const std::string& path);
 std::optional<uint32_t> GetFileDosDateTime(int handle);

@@ -1,7 +1,6 @@
 #include "write/AddFile.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "format/Crc32.h"
 #include "write/FileListExpander.h"
@@ -21,7 +20,6 @@ namespace quiba {
 
 namespace {
 
-constexpr uint64_t kLargestFile = 0xFFFFFFFFull;  // sizes are 32-bit without Zip64
 constexpr uint32_t kStoredPiece = 32768;
 constexpr uint32_t kCrcPiece = 8192;
 
@@ -32,13 +30,21 @@ int Percent(uint64_t done, uint64_t total)
     return static_cast<int>(std::min<uint64_t>(100, (done * 100 + total / 2) / total));
 }
 
-[[noreturn]] void RefuseLargeFile(const std::string& path)
+}  // namespace
+
+void TFileAdder::RefuseLargeFile(const std::string& path)
 {
     throw Exception(Format("%s is 4 GiB or larger: a zip archive without Zip64 records cannot hold it",
                            platform::ToNativePath(path).c_str()));
 }
 
-}  // namespace
+void TFileAdder::SkipSpecialFile(TUpdateHost& host, const std::string& path)
+{
+    TVOZEvOvo& reader = host.Reader();
+    bool retry = false;
+    if (reader.OnSkippingFile)
+        reader.OnSkippingFile(reader, skipOpenError, platform::ToNativePath(path), -1, retry);
+}
 
 TFileAdder::TFileAdder(TUpdateHost& host, TRunState& state)
     : host_(host), reader_(host.Reader()), settings_(host.Settings()), events_(host.Events()), state_(state)
@@ -61,11 +67,16 @@ std::unique_ptr<TZipHeaderInfo> TFileAdder::Add(const std::string& path)
     if (directory) {
         PrepareDirectory(*entry, path);
     } else {
-        // A file that vanished since the list was made is left out without a word.
-        if (!FileExists(path))
+        // A file that vanished since the list was made is left out without a word, as
+        // a missing one is; one that became a pipe or device is skipped and told.
+        const platform::TFileInfo info = platform::GetFileInfo(path);
+        if (info.Kind == platform::TFileKind::Missing || info.Kind == platform::TFileKind::Directory)
             return nullptr;
-        std::error_code ec;
-        size = std::filesystem::file_size(platform::ToNativePath(path), ec);
+        if (info.Kind == platform::TFileKind::Special) {
+            SkipSpecialFile(host_, path);
+            return nullptr;
+        }
+        size = info.Size;
         if (size > kLargestFile)
             RefuseLargeFile(path);
         source = OpenSource(path);

@@ -25,9 +25,18 @@ public:
     TFileAdder(TUpdateHost& host, TRunState& state);
 
     // Adds the file or directory (engine path; a directory ends in "\"). Returns the
-    // new entry, or none when nothing was added (vanished, unreadable, duplicate,
-    // skipped by a handler). A file of 4 GiB or more raises Exception.
+    // new entry, or none when nothing was added (vanished, not a regular file,
+    // unreadable, duplicate, skipped by a handler). A file of 4 GiB or more raises
+    // Exception.
     std::unique_ptr<TZipHeaderInfo> Add(const std::string& path);
+
+    // Sizes are 32-bit without Zip64 records.
+    static constexpr uint64_t kLargestFile = 0xFFFFFFFFull;
+    // Raises the Exception that refuses a file of 4 GiB or more.
+    [[noreturn]] static void RefuseLargeFile(const std::string& path);
+    // A pipe, socket or device is not added: OnSkippingFile tells it (Reason 2, no
+    // retry: opening a pipe would wait for a writer).
+    static void SkipSpecialFile(TUpdateHost& host, const std::string& path);
 
 private:
     std::unique_ptr<TZipHeaderInfo> NewRecord() const;

@@ -1,8 +1,8 @@
 #include "write/FileListExpander.h"
 
-#include <filesystem>
 
 #include "io/DirSearch.h"
+#include "write/AddFile.h"
 #include "io/PathHelpers.h"
 #include "write/StoredNames.h"
 #include "platform/FileAttributes.h"
@@ -25,13 +25,6 @@ std::string EnginePath(std::string path)
     if (directory)
         engine += '\\';
     return engine;
-}
-
-uint64_t FileSize(const std::string& path)
-{
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(platform::ToNativePath(path), ec);
-    return ec ? 0 : static_cast<uint64_t>(size);
 }
 
 }  // namespace
@@ -100,7 +93,16 @@ bool TFileListExpander::KeepPlainItem(std::string& item, uint64_t& size)
     }
     if (!Wanted(item, *attributes))
         return false;
-    size = FileSize(item);
+    const platform::TFileInfo info = platform::GetFileInfo(item);
+    if (info.Kind == platform::TFileKind::Special) {
+        TFileAdder::SkipSpecialFile(host_, item);
+        return false;
+    }
+    // Sizes are known now: a file too large for the archive ends the run before a
+    // byte of it is written.
+    if (info.Size > TFileAdder::kLargestFile)
+        TFileAdder::RefuseLargeFile(item);
+    size = info.Size;
     return true;
 }
 
@@ -141,6 +143,8 @@ void TFileListExpander::Search(std::string item, std::vector<std::string>& out, 
                 out.push_back(found);
         } else if (!MatchesPatternList(settings_.ExcludeList, found) &&
                    Wanted(found, platform::GetFileAttributes(found).value_or(0))) {
+            if (size > TFileAdder::kLargestFile)
+                TFileAdder::RefuseLargeFile(found);
             out.push_back(found);
             totalBytes += size;
         }

@@ -188,4 +188,84 @@ TEST_F(UpdateRunTest, SourceThatCannotBeDeletedIsReportedAndTheArchiveStands)
     ExpectPeersAccept(archive);
 }
 
+// ---- Files that vanish or hold no data of their own -------------------------------------
+
+enum class Odd { Fifo, Device, VanishedAfterListing, FifoAfterListing };
+
+struct OddRow {
+    const char* label;
+    Odd odd;
+    bool reported;  // OnSkippingFile names it (Reason 2); a vanished file is left out silently
+};
+
+class OddFiles : public UpdateRunTest, public ::testing::WithParamInterface<OddRow> {};
+
+// The odd file is left out and the run goes on with the others, whether it was odd
+// when the files were listed or became so before it was added.
+TEST_P(OddFiles, AreSkippedAndTheRunGoesOn)
+{
+    const OddRow& row = GetParam();
+    MakeFiles(src, {{"a.txt", "first"}, {"odd", "a plain file when listed"}, {"z.txt", "last"}});
+    std::string odd = src + "/odd";
+    if (row.odd == Odd::Fifo) {
+        std::filesystem::remove(odd);
+        ASSERT_EQ(::mkfifo(odd.c_str(), 0644), 0);
+    } else if (row.odd == Odd::Device) {
+        odd = "/dev/null";
+    }
+    zip.OnStartZipInfo = [&](TVUDEvu&, int, int64_t, TEndCentral&, bool&) {
+        if (row.odd == Odd::VanishedAfterListing || row.odd == Odd::FifoAfterListing)
+            std::filesystem::remove(odd);
+        if (row.odd == Odd::FifoAfterListing) {
+            ASSERT_EQ(::mkfifo(odd.c_str(), 0644), 0);
+        }
+    };
+    std::vector<std::string> skipped;
+    zip.OnSkippingFile = [&](TVOZEvOvo&, TSkipReason reason, const std::string& name, int index, bool& retry) {
+        EXPECT_EQ(reason, skipOpenError);
+        EXPECT_EQ(index, -1);
+        skipped.push_back(name);
+        retry = true;  // asking again would wait for ever on a pipe: not honoured
+    };
+    zip.SetZipName(archive);
+    zip.FilesList = {src + "/a.txt", odd, src + "/z.txt"};
+    EXPECT_EQ(zip.ZipFiles(), 2);
+    EXPECT_EQ(skipped, row.reported ? std::vector<std::string>{odd} : std::vector<std::string>{});
+    EXPECT_EQ(ReadWithEngine(archive), (std::map<std::string, std::string>{{"a.txt", "first"}, {"z.txt", "last"}}));
+    ExpectPeersAccept(archive);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OddFiles,
+                         ::testing::Values(OddRow{"fifo", Odd::Fifo, true}, OddRow{"device", Odd::Device, true},
+                                           OddRow{"vanished_after_listing", Odd::VanishedAfterListing, false},
+                                           OddRow{"fifo_after_listing", Odd::FifoAfterListing, true}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A file of 4 GiB is refused when the files are listed: no file of the run has been
+// started, and an existing archive is left as it was.
+TEST_F(UpdateRunTest, FileOf4GiBIsRefusedWhenListed)
+{
+    MakeArchive({{"kept.txt", "kept"}});
+    const auto before = ReadFile(archive);
+    const std::string huge = dir / "huge.bin";
+    WriteFile(huge, std::string());
+    std::filesystem::resize_file(huge, 0x100000000ull);  // sparse: costs no disk space
+    MakeFiles(src, {{"a.txt", "listed before the huge file"}});
+    int started = 0;
+    zip.OnStartZip = [&](TVUDEvu&, const std::string&, TZipHeaderInfo&, bool&) { ++started; };
+    for (const std::vector<std::string>& items :
+         {std::vector<std::string>{src + "/a.txt", huge}, std::vector<std::string>{src + "/a.txt", dir / "huge*"}}) {
+        zip.FilesList = items;
+        try {
+            zip.ZipFiles();
+            ADD_FAILURE() << "no error for " << items[1];
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message().find("4 GiB or larger"), std::string::npos) << e.Message();
+        }
+        EXPECT_EQ(started, 0) << items[1];
+        EXPECT_EQ(ReadFile(archive), before) << items[1];
+        EXPECT_TRUE(FolderListing(zip.TempPath).empty()) << items[1];
+    }
+}
+
 }  // namespace
