@@ -23,13 +23,6 @@ namespace {
 constexpr uint32_t kStoredPiece = 32768;
 constexpr uint32_t kCrcPiece = 8192;
 
-int Percent(uint64_t done, uint64_t total)
-{
-    if (total == 0)
-        return 0;
-    return static_cast<int>(std::min<uint64_t>(100, (done * 100 + total / 2) / total));
-}
-
 }  // namespace
 
 void TFileAdder::RefuseLargeFile(const std::string& path)

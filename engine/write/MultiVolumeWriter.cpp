@@ -33,13 +33,6 @@ constexpr int64_t kCopyBytesFixed = 2070;
 constexpr const char* kCannotCreateCopy = "Unable to create Zip Configuration File to disk";
 constexpr const char* kCannotSaveCopy = "Unable to save Zip Configuration File to disk";
 
-int Percent(uint64_t done, uint64_t total)
-{
-    if (total == 0)
-        return 0;
-    return static_cast<int>(std::min<uint64_t>(100, (done * 100 + total / 2) / total));
-}
-
 // What tells a finished volume from another file of its name: its size and the time
 // it was last written, to the nanosecond.
 struct TVolumeStamp {

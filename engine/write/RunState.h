@@ -4,6 +4,7 @@
 // the output, the compressor, the new archive's lists and end record, and the
 // progress counters.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,5 +37,14 @@ struct TRunState {
     // The central extra field bytes of entries taken over from the old archive.
     std::map<const TZipHeaderInfo*, std::vector<uint8_t>> CentralExtras;
 };
+
+// done as a whole percentage of total, rounded to the nearest, at most 100 (0 when
+// total is 0): the value every progress event of a run carries.
+inline int Percent(uint64_t done, uint64_t total)
+{
+    if (total == 0)
+        return 0;
+    return static_cast<int>(std::min<uint64_t>(100, (done * 100 + total / 2) / total));
+}
 
 }  // namespace quiba

@@ -27,6 +27,8 @@ constexpr uint32_t kLocalSignature = 0x04034B50u;
 constexpr uint32_t kCentralSignature = 0x02014B50u;
 constexpr uint32_t kDescriptorSignature = 0x08074B50u;
 constexpr int kMaxEntries = 0xFFFF;  // the end record counts entries in 16 bits
+// Copying kept entries tells its progress and honours a cancel at least this often.
+constexpr uint64_t kCopyReportInterval = uint64_t(1) << 20;
 
 uint16_t GetU16(const uint8_t* p)
 {
@@ -149,6 +151,7 @@ void TUpdateRun::Body()
         TFileListExpander expander(
             host_, [&](const std::string& path) { return names.count(MatchName(path, rule)) != 0; });
         items_ = expander.Expand(reader_.FilesList, state_.TotalBytes);
+        listedBytes_ = state_.TotalBytes;
     } else {
         items_ = reader_.FilesList;
     }
@@ -223,7 +226,7 @@ void TUpdateRun::RaiseStartZipInfo()
 {
     bool stop = false;
     if (events_.OnStartZipInfo)
-        events_.OnStartZipInfo(host_.Sender(), static_cast<int>(items_.size()), static_cast<int64_t>(state_.TotalBytes),
+        events_.OnStartZipInfo(host_.Sender(), static_cast<int>(items_.size()), static_cast<int64_t>(listedBytes_),
                               state_.NewEnd, stop);
     if (stop)
         throw EUserCanceled("User canceled Zip operation");
@@ -237,11 +240,17 @@ void TUpdateRun::TakeOverEntries()
     TItemMatcher matcher(std::move(items_),
                          RemoveMode() ? TItemMatcher::TItems::StoredNames : TItemMatcher::TItems::Files,
                          host_.NameRule(), master);
+    // Progress counts the data of the kept entries too; an entry left out or replaced
+    // takes its share out again.
+    for (int i = 0; i < master.Count(); ++i)
+        state_.TotalBytes += master.Get(i)->CompressedSize;
     for (int i = 0; i < master.Count(); ++i) {
         TZipHeaderInfo& old = *master.Get(i);
         // Only a repair leaves out the entries that failed their test.
-        if (kind_ == TRunKind::Repair && old.TestState == 2)
+        if (kind_ == TRunKind::Repair && old.TestState == 2) {
+            LeaveOut(old);
             continue;
+        }
         auto copy = std::make_unique<TZipHeaderInfo>();
         copy->Assign(old);
         copy->SetOemNames(old.OemNames());
@@ -249,6 +258,8 @@ void TUpdateRun::TakeOverEntries()
         copy->MatchedForRun = false;
         if (DecideEntry(i, matcher))
             CopyEntry(std::move(copy), old.LocalHeaderOffset);
+        else
+            LeaveOut(old);
     }
     items_ = matcher.OpenItems();
 }
@@ -363,6 +374,13 @@ void TUpdateRun::ReadCentralExtra(const TZipHeaderInfo& entry, std::vector<uint8
     source.ReadBuffer(extra.data(), static_cast<int64_t>(extra.size()));
 }
 
+void TUpdateRun::LeaveOut(const TZipHeaderInfo& old)
+{
+    state_.TotalBytes -= std::min<uint64_t>(state_.TotalBytes, old.CompressedSize);
+}
+
+// Copying a large archive takes as long as compressing files: progress is told, and a
+// cancel honoured, every kCopyReportInterval bytes.
 void TUpdateRun::CopyRaw(TStream& source, uint64_t count)
 {
     std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(count, 1 << 16)));
@@ -373,6 +391,14 @@ void TUpdateRun::CopyRaw(TStream& source, uint64_t count)
             throw EReadError("The archive ends before the data of an entry");
         state_.Output->Write(buffer.data(), got);
         count -= static_cast<uint64_t>(got);
+        state_.BytesDone += static_cast<uint64_t>(got);
+        copiedSinceReport_ += static_cast<uint64_t>(got);
+        if (copiedSinceReport_ >= kCopyReportInterval) {
+            copiedSinceReport_ = 0;
+            if (reader_.OnTotalPercentDone)
+                reader_.OnTotalPercentDone(reader_, Percent(state_.BytesDone, state_.TotalBytes));
+            host_.CheckCancel();
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 // hook": with a multi-volume setting the new archive is always a new set written
 // volume by volume, and runs that would lose entries that way are refused first.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,7 @@ private:
     bool AddItem(const std::string& item);
     void CopyEntry(std::unique_ptr<TZipHeaderInfo> entry, uint32_t oldOffset);
     void ReadCentralExtra(const TZipHeaderInfo& entry, std::vector<uint8_t>& extra);
+    void LeaveOut(const TZipHeaderInfo& old);
     void CopyRaw(TStream& source, uint64_t count);
     void AddToNewLists(std::unique_ptr<TZipHeaderInfo> entry);
     void AddFiles();
@@ -76,6 +78,9 @@ private:
     // removing).
     std::vector<std::string> items_;
     std::vector<std::string> disposeList_;
+    // The sizes of the files listed to add (OnStartZipInfo's TotalBytes).
+    uint64_t listedBytes_ = 0;
+    uint64_t copiedSinceReport_ = 0;
     int added_ = 0;
     int removed_ = 0;
     int written_ = 0;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -266,6 +268,50 @@ TEST_F(UpdateRunTest, FileOf4GiBIsRefusedWhenListed)
         EXPECT_EQ(ReadFile(archive), before) << items[1];
         EXPECT_TRUE(FolderListing(zip.TempPath).empty()) << items[1];
     }
+}
+
+// ---- Copying kept entries ---------------------------------------------------------------
+
+// Removing one small entry copies every other entry: progress rises while the 4.5 MiB
+// of kept data are copied, and a cancel during the copy rolls the run back.
+TEST_F(UpdateRunTest, CopyingKeptEntriesTellsProgressAndHonoursCancel)
+{
+    zip.PackLevel = 0;  // stored: the data to copy are exactly the files' sizes
+    MakeArchive({{"small.txt", "removed"},
+                 {"one.bin", MixedBytes(1536 * 1024, 1)},
+                 {"two.bin", MixedBytes(1536 * 1024, 2)},
+                 {"three.bin", MixedBytes(1536 * 1024, 3)}});
+    const auto before = ReadFile(archive);
+
+    bool cancel = false;
+    std::vector<int> percents;
+    zip.OnTotalPercentDone = [&](TVOZEvOvo& sender, int percent) {
+        percents.push_back(percent);
+        if (cancel && percent >= 40)
+            sender.Cancel();
+    };
+    cancel = true;
+    zip.FilesList = {"small.txt"};
+    EXPECT_THROW(zip.RemoveEntries(), EUserCanceled);
+    EXPECT_EQ(ReadFile(archive), before);
+    EXPECT_TRUE(FolderListing(zip.TempPath).empty());
+    EXPECT_EQ(zip.EntryCount(), 4);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_LT(percents.back(), 100);
+
+    cancel = false;
+    percents.clear();
+    zip.FilesList = {"small.txt"};
+    EXPECT_EQ(zip.RemoveEntries(), 1);
+    // One report per MiB copied, rising, then the final 100.
+    ASSERT_GE(percents.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_LT(percents.front(), 40);
+    EXPECT_EQ(percents.back(), 100);
+    const auto contents = ReadWithEngine(archive);
+    EXPECT_EQ(contents.size(), 3u);
+    EXPECT_EQ(contents.at("two.bin"), MixedBytes(1536 * 1024, 2));
+    ExpectPeersAccept(archive);
 }
 
 }  // namespace
