@@ -67,6 +67,7 @@ void TMainform::connectArchiveCommands()
             &TMainform::DoMainMenuUpdate);
     ConnectUpdateCommands();
     ConnectFileCommands();
+    ConnectMakeExeCommand();
 }
 
 void TMainform::SetCaption(const QString& caption)

@@ -121,6 +121,12 @@ public:
     // when failure is empty.
     void ReportFailure(const QString& failure);
 
+    // Make EXE File: a self-extracting package of the open archive, built through the
+    // dialog "Create Self-Extracting ZIP" (MakeExeCommand.cpp).
+    void MakeEXEFile1Click();
+    // Starts a package the user wants to test; tests replace it. Unset: as a program.
+    std::function<bool(const QString& package)> StartPackage;
+
     // File commands (FileCommands.cpp, EntryCommands.cpp)
     void NewZipButClick();
     void SaveAs1Click();
@@ -212,6 +218,8 @@ private:
     // Commands on the archive file and on extracted copies: New, Save As, Copy, Move and
     // Delete ZIP File, Test ZIP, Execute, View/Edit (FileCommands.cpp).
     void ConnectFileCommands();
+    // "Make EXE File..." (MakeExeCommand.cpp).
+    void ConnectMakeExeCommand();
     void ConnectEngineEvents();
     void ConnectWriterEvents();
     bool DecideOverwrite(quiba::TVOZEvOvo& engine, bool engineAnswer, int index, const QString& fileName);
