@@ -10,6 +10,7 @@
 
 #include "base/Format.h"
 #include "base/ZipExceptions.h"
+#include "platform/FileMode.h"
 #include "platform/NativePath.h"
 #include "platform/TempName.h"
 
@@ -81,28 +82,12 @@ void CopyFileContents(const std::string& source, const std::string& target)
         throw Exception(Format("Could not copy from %s -> %s", source.c_str(), target.c_str()));
 }
 
-// The process's file creation mask. Read from /proc where it is shown, so that the
-// mask is never changed, not even for a moment; else set and restored at once.
-mode_t CurrentUmask()
-{
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        unsigned mask = 0;
-        bool found = false;
-        while (!found && std::fgets(line, sizeof line, status))
-            found = std::sscanf(line, "Umask: %o", &mask) == 1;
-        std::fclose(status);
-        if (found)
-            return static_cast<mode_t>(mask & 0777);
-    }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
-}
-
 }  // namespace
 
-TArchiveCommit::TArchiveCommit(std::string target, const std::string& workFolder) : target_(std::move(target))
+// An archive reached through a symbolic link is replaced at the link's target: the
+// link stays, and the work file is made on the target's file system.
+TArchiveCommit::TArchiveCommit(std::string target, const std::string& workFolder)
+    : target_(platform::FinalLinkTarget(target))
 {
     work_ = NewWorkFile(IsDirectory(workFolder) ? workFolder : FolderOf(target_));
 }
@@ -125,17 +110,17 @@ void TArchiveCommit::CopyBesideTarget()
 
 void TArchiveCommit::Commit()
 {
-    struct stat old {};
-    mode_t mode = ::stat(target_.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    if (program_)
-        mode = 0777 & ~CurrentUmask();
-    ::chmod(work_.c_str(), mode);
+    // The permissions a new file would get from the umask (a work file has 0600).
+    uint32_t mode = (program_ ? 0777u : 0666u) & ~platform::CurrentUmask();
+    if (!program_)
+        mode = platform::GetFileMode(target_).value_or(mode);
+    platform::SetFileMode(work_, mode);
     if (::rename(work_.c_str(), target_.c_str()) != 0) {
         if (errno != EXDEV)
             throw Exception(Format("Could not copy from %s -> %s (%s)", work_.c_str(), target_.c_str(),
                                    std::strerror(errno)));
         CopyBesideTarget();
-        ::chmod(besideWork_.c_str(), mode);
+        platform::SetFileMode(besideWork_, mode);
         if (::rename(besideWork_.c_str(), target_.c_str()) != 0)
             throw Exception(Format("Could not copy from %s -> %s (%s)", besideWork_.c_str(), target_.c_str(),
                                    std::strerror(errno)));

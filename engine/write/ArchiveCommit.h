@@ -27,13 +27,16 @@ public:
     TArchiveCommit& operator=(const TArchiveCommit&) = delete;
 
     const std::string& WorkFile() const { return work_; }
+    // The file replaced: the target, or where its chain of symbolic links ends.
     const std::string& Target() const { return target_; }
 
     // Puts the finished work file in place of the target (the caller has written,
     // synced and closed it). The work file gets the old archive's permissions, or
-    // rw-r--r-- for a new archive; a program (see MakeProgram) gets rwxrwxrwx less the
-    // umask, as any program the user builds. Raises Exception when it cannot be done;
-    // the old archive is then unchanged.
+    // rw-rw-rw- less the umask for a new archive, as any file the user creates; a
+    // program (see MakeProgram) gets rwxrwxrwx less the umask, as any program the user
+    // builds. A target reached through a symbolic link is replaced at the link's
+    // target; the link stays. Raises Exception when it cannot be done; the old archive
+    // is then unchanged.
     void Commit();
     // The target is a program (a self-extracting package): it must be executable.
     void MakeProgram() { program_ = true; }
