@@ -68,6 +68,13 @@ void TEditingBehaviours::CaretMoved(int line)
     TrimMarkedLines(line);
 }
 
+void TEditingBehaviours::ForgetEdits()
+{
+    surface_.markerDeleteAll(kEditedLineMarker);
+    caretLine_ = static_cast<int>(surface_.SendScintilla(
+        Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(surface_.SendScintilla(Sci::SCI_GETCURRENTPOS))));
+}
+
 void TEditingBehaviours::TrimEditedLines()
 {
     TrimMarkedLines(-1);

@@ -15,6 +15,8 @@ class TEditingBehaviours : public QObject {
 public:
     explicit TEditingBehaviours(QsciScintilla& surface);
 
+    // Forgets which lines were edited: a text just loaded has none.
+    void ForgetEdits();
     // Trims the trailing blanks of every edited line not trimmed yet, the caret's line
     // included.
     void TrimEditedLines();

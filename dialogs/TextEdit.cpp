@@ -85,7 +85,7 @@ TTextEdit::TTextEdit(TOptionsManager& options, TPrompts& prompts, QWidget* paren
     : QDialog(parent),
       options_(options),
       prompts_(prompts),
-      frame_(new QMainWindow(this, Qt::Widget)),
+      frame_(new QMainWindow(this)),
       surface_(new QsciScintilla),
       behaviours_(new TEditingBehaviours(*surface_)),
       findBox_(new TFindBox(this)),
@@ -96,6 +96,8 @@ TTextEdit::TTextEdit(TOptionsManager& options, TPrompts& prompts, QWidget* paren
     setObjectName(QStringLiteral("TextEdit"));
     setSizeGripEnabled(true);
     frame_->setObjectName(QStringLiteral("TextEditFrame"));
+    // A main window is made a window of its own; here it is the dialog's one child.
+    frame_->setWindowFlags(Qt::Widget);
 
     surface_->setUtf8(true);
     surface_->setMarginType(0, QsciScintilla::NumberMargin);
@@ -137,6 +139,7 @@ TTextEdit::TTextEdit(TOptionsManager& options, TPrompts& prompts, QWidget* paren
     resize(720, 520);
 
     frame_->restoreState(options_.Settings().value(kSettingsKey).toByteArray());
+    Actions.ViewToolbar->setChecked(!toolbar_->isHidden());
     findBox_->FindText().setText(options_.GetOption(optFindText).toString());
     replaceBox_->FindText().setText(options_.GetOption(optReplaceFind).toString());
     replaceBox_->ReplaceText().setText(options_.GetOption(optReplaceReplace).toString());
@@ -364,6 +367,7 @@ bool TTextEdit::LoadFile(const QString& path)
     surface_->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
     surface_->SendScintilla(Sci::SCI_GOTOPOS, 0UL);
     surface_->setModified(false);
+    behaviours_->ForgetEdits();
     surface_->setReadOnly(format_.binary);
     binaryNotice_->setVisible(format_.binary);
     formatPane_->setText(format_.binary ? QStringLiteral("Binary, read-only")
