@@ -163,8 +163,7 @@ void TFileAdder::NameEntry(TZipHeaderInfo& entry, const std::string& path) const
 // The duplicate check and OnStartZip: true when the file is not to be added.
 bool TFileAdder::Refused(TZipHeaderInfo& entry, const std::string& path, uint64_t size) const
 {
-    int index = 0;
-    bool skip = state_.NewIndex->Find(&entry, index);
+    bool skip = state_.NewNames.count(entry.StoredName()) != 0;
     if (skip) {
         bool retry = false;
         if (reader_.OnSkippingFile)

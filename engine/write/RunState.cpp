@@ -3,11 +3,9 @@
 namespace quiba {
 
 TRunState::TRunState()
-    : NewMaster(std::make_unique<TSortedZip>(dupError, true)), NewIndex(std::make_unique<TSortedZip>(dupError, false))
+    : NewMaster(std::make_unique<TSortedZip>(dupError, true))
 {
     NewMaster->SortType = ByNone;
-    NewIndex->SortType = ByName;
-    NewIndex->CaseSensitiveNames = true;
     NewEnd.Reset();
 }
 

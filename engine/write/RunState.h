@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/Stream.h"
@@ -27,9 +29,10 @@ struct TRunState {
     // The volumes of a multi-volume run; none otherwise.
     TMultiVolumeWriter* Volumes = nullptr;
     TDeflateCompressor Compressor;
-    // The new archive's entries in physical order (owning) and by name (not owning).
+    // The new archive's entries in physical order, and their stored names (exact: names
+    // that differ in letter case alone are two entries).
     std::unique_ptr<TSortedZip> NewMaster;
-    std::unique_ptr<TSortedZip> NewIndex;
+    std::unordered_set<std::string> NewNames;
     TEndCentral NewEnd;
     uint64_t TotalBytes = 0;
     uint64_t BytesDone = 0;

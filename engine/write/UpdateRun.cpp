@@ -74,7 +74,7 @@ private:
 
 TUpdateRun::TUpdateRun(TUpdateHost& host, TRunKind kind, std::string target)
     : host_(host), reader_(host.Reader()), settings_(host.Settings()), events_(host.Events()), kind_(kind),
-      target_(std::move(target))
+      target_(std::move(target)), adder_(host_, state_)
 {
 }
 
@@ -316,7 +316,7 @@ bool TUpdateRun::DecideEntry(int index, TItemMatcher& matcher)
 
 bool TUpdateRun::AddItem(const std::string& item)
 {
-    auto entry = TFileAdder(host_, state_).Add(item);
+    auto entry = adder_.Add(item);
     if (!entry)
         return false;
     AddToNewLists(std::move(entry));
@@ -406,7 +406,10 @@ void TUpdateRun::AddToNewLists(std::unique_ptr<TZipHeaderInfo> entry)
 {
     if (state_.NewMaster->Count() >= kMaxEntries)
         throw Exception("A zip archive without Zip64 records cannot hold more than 65535 entries");
-    state_.NewIndex->Add(entry.get());
+    // A hash set rather than a sorted list: inserting 50,000 names in the middle of
+    // a sorted array moves pointers quadratically.
+    if (!state_.NewNames.insert(entry->StoredName()).second)
+        throw EListError("Duplicate Object index");
     state_.NewMaster->Add(entry.release());
     ++state_.NewEnd.EntriesOnDisk;
     ++state_.NewEnd.TotalEntries;

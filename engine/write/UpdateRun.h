@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "io/BufferStream.h"
+#include "write/AddFile.h"
 #include "write/ArchiveCommit.h"
 #include "write/RunState.h"
 #include "write/UpdateHost.h"
@@ -69,6 +70,8 @@ private:
     TRunKind kind_;
     std::string target_;  // native path of the archive being produced
     TRunState state_;
+    // One for the run: its cipher seeds itself from the system's random source.
+    TFileAdder adder_;
     std::unique_ptr<TMultiVolumeWriter> volumes_;  // refers to state_, so declared after it
     std::unique_ptr<TArchiveCommit> commit_;
     std::unique_ptr<TStream> file_;
