@@ -1,7 +1,5 @@
 #include "write/ItemMatcher.h"
 
-#include <unordered_set>
-
 #include "io/PathHelpers.h"
 #include "io/Wildcard.h"
 
@@ -12,23 +10,34 @@ TItemMatcher::TItemMatcher(std::vector<std::string> items, TItems kind, const TS
     : items_(std::move(items)), isPattern_(items_.size(), false), closed_(items_.size(), false),
       openCount_(items_.size())
 {
-    std::unordered_set<std::string> entryNames;
-    entryNames.reserve(static_cast<size_t>(entries.Count()));
-    for (int i = 0; i < entries.Count(); ++i)
-        entryNames.insert(entries.Get(i)->StoredName());
+    // Each plain item's name, and whether an entry bears exactly that name. The
+    // entries are walked once against the items' names (there are usually far fewer
+    // items than entries).
+    std::vector<std::string> names(items_.size());
+    std::unordered_map<std::string, bool> namesAnEntry;
     for (size_t i = 0; i < items_.size(); ++i) {
-        const int position = static_cast<int>(i);
         const std::string& item = items_[i];
         if (kind == TItems::StoredNames && HasWildcards(item)) {
             isPattern_[i] = true;
-            patterns_.push_back({position, LowerAscii(item), item.find('\\') != std::string::npos});
+            patterns_.push_back({static_cast<int>(i), LowerAscii(item), item.find('\\') != std::string::npos});
             continue;
         }
-        const std::string name = kind == TItems::Files ? StoredNameOf(item, rule) : item;
-        if (entryNames.count(name))
-            exact_[name].positions.push_back(position);
+        names[i] = kind == TItems::Files ? StoredNameOf(item, rule) : item;
+        namesAnEntry.emplace(names[i], false);
+    }
+    for (int e = 0; e < entries.Count() && !namesAnEntry.empty(); ++e) {
+        const auto found = namesAnEntry.find(entries.Get(e)->StoredName());
+        if (found != namesAnEntry.end())
+            found->second = true;
+    }
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (isPattern_[i])
+            continue;
+        const int position = static_cast<int>(i);
+        if (namesAnEntry.at(names[i]))
+            exact_[names[i]].positions.push_back(position);
         else
-            folded_[LowerAscii(name)].positions.push_back(position);
+            folded_[LowerAscii(names[i])].positions.push_back(position);
     }
 }
 

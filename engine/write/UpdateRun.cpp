@@ -144,9 +144,10 @@ void TUpdateRun::Body()
         reader_.SortEntries(ByNone);
     }
     if (!RemoveMode()) {
+        // Freshening adds only files that have an entry (found without regard to case).
         const TStoredNameRule rule = host_.NameRule();
         std::unordered_set<std::string> names;
-        for (int i = 0; existing && i < host_.Entries().Count(); ++i)
+        for (int i = 0; existing && settings_.ZipAction == zaFreshen && i < host_.Entries().Count(); ++i)
             names.insert(LowerAscii(host_.Entries().Get(i)->StoredName()));
         TFileListExpander expander(
             host_, [&](const std::string& path) { return names.count(MatchName(path, rule)) != 0; });
