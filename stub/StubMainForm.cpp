@@ -49,6 +49,8 @@ TMainForm::TMainForm(const QString& packagePath, const QString& managerPath, TSt
     : QDialog(parent), prompts_(prompts), folders_(folders), managerPath_(managerPath)
 {
     setWindowTitle(kStubTitle);
+    // A fixed dialog border: the window keeps the size its layout gives it.
+    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     CreateControls();
     password_ = new TPassword(this);
 
