@@ -19,6 +19,16 @@ std::string PartFileName(const std::string& name, int n)
     return ChangeFileExt(name, Format(".%3.3d", n));
 }
 
+std::string NumberedPartName(const std::string& name, int n, int lastPart,
+                             const std::function<bool(const std::string&)>& exists)
+{
+    const std::string numbered = PartFileName(name, n);
+    if (exists(numbered))
+        return numbered;
+    const std::string split = ChangeFileExt(name, n == lastPart ? std::string(".zip") : Format(".z%02d", n));
+    return exists(split) ? split : numbered;
+}
+
 bool DiskLabelFits(const std::string& label, int n)
 {
     return RightStr(LeftStr(label, 11), 3) == Format("%3.3d", n);

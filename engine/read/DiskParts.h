@@ -1,7 +1,9 @@
 #pragma once
 // Naming and labelling rules of multi-disk sets: numbered part files (name.001,
-// name.002 ...) and removable disks labelled "PKBACK# 001", "PKBACK# 002" ...
+// name.002 ..., or Info-ZIP's name.z01 ... name.zip) and removable disks labelled
+// "PKBACK# 001", "PKBACK# 002" ...
 
+#include <functional>
 #include <string>
 
 namespace quiba {
@@ -9,6 +11,13 @@ namespace quiba {
 // The name with its extension replaced by "." and n as three digits (%3.3d); a name
 // without an extension gets one. Works on native and engine paths alike.
 std::string PartFileName(const std::string& name, int n);
+
+// Where part n of a set of numbered part files is: name.001, name.002 ... as this
+// engine writes them; when that file does not exist but Info-ZIP's name for a split
+// archive does (name.z01, name.z02 ..., and name.zip for the last part, lastPart),
+// that one. exists tells whether a file is there.
+std::string NumberedPartName(const std::string& name, int n, int lastPart,
+                             const std::function<bool(const std::string&)>& exists);
 
 // The path with its extension replaced by newExtension (which includes the dot).
 std::string ChangeFileExt(const std::string& name, const std::string& newExtension);

@@ -461,7 +461,7 @@ int64_t TVOZEvOvo::ArchiveSize()
 void TVOZEvOvo::DefaultGetNextDisk(int NextDisk, std::string& FName)
 {
     if (MultiMode() != mmSpan) {
-        FName = PartFileName(FName, NextDisk);
+        FName = NumberedPart(FName, NextDisk);
         return;
     }
     TCursorGuard normal(UserInterface, TCursorKind::Normal);
@@ -469,6 +469,12 @@ void TVOZEvOvo::DefaultGetNextDisk(int NextDisk, std::string& FName)
     if (UserInterface.ShowMessage("", text, TMessageButtons::OkCancel, TMessageIcon::Question) !=
         TMessageResult::Ok)
         FName.clear();
+}
+
+std::string TVOZEvOvo::NumberedPart(const std::string& anyPart, int n) const
+{
+    return NumberedPartName(anyPart, n, endCentral_.ThisDisk + 1,
+                            [this](const std::string& name) { return ReadFileExists(name); });
 }
 
 void TVOZEvOvo::LoadPart(int n)
@@ -486,7 +492,7 @@ void TVOZEvOvo::LoadPart(int n)
         // found by its number. Opening the current file again would read one part as
         // another.
         if (MultiMode() != mmSpan && name == zipName_ && platform::GetFileStampOfPath(name) == readStamp_)
-            name = PartFileName(zipName_, n);
+            name = NumberedPart(zipName_, n);
         const bool labelFits =
             MultiMode() != mmSpan || DiskLabelFits(volumes_->ReadLabel(platform::FromNativePath(zipName_)), n);
         if (!CheckDiskLabels() || name.empty() || labelFits) {

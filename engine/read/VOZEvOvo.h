@@ -188,7 +188,8 @@ public:
     virtual void SetCheckDiskLabels(bool on) { checkDiskLabels_ = on; }
 
     // The behaviour OnGetNextDisk has unless the program replaces it: numbered part
-    // files for blocks, a "Please insert disk" question for spanned disks.
+    // files for blocks (name.001 ..., or Info-ZIP's name.z01 ... name.zip), a "Please
+    // insert disk" question for spanned disks.
     void DefaultGetNextDisk(int NextDisk, std::string& FName);
 
 protected:
@@ -210,6 +211,8 @@ protected:
     }
     // Loads part n (1-based) of a multi-disk set and makes it the open stream.
     void LoadPart(int n);
+    // The file of part n of a set of numbered part files, named after any one of them.
+    std::string NumberedPart(const std::string& anyPart, int n) const;
 
     TSortedZip& View() const { return *view_; }
     TZipHeaderInfo& EntryAt(int index) const;

@@ -96,6 +96,42 @@ TEST(VOZEvOvoMultiDisk, ConfirmingHandlerGetsNumberedPartsByTheirNumber)
         EXPECT_TRUE(zip.TestEntry(i)) << zip.EntryFullName(i);
 }
 
+// Info-ZIP names the parts of a split archive name.z01, name.z02 ... and the last one
+// name.zip. Such a set is found part by part whether the default handler runs or one
+// that only confirms.
+struct SplitNamingRow {
+    const char* label;
+    bool confirmingHandler;
+};
+
+class VOZEvOvoInfoZipNames : public ::testing::TestWithParam<SplitNamingRow> {};
+
+TEST_P(VOZEvOvoInfoZipNames, SplitPartsAreFoundByTheirNumber)
+{
+    const TestArchive set = ThreePartSet();
+    TempDir dir;
+    const std::vector<std::string> names = {"set.z01", "set.z02", "set.zip"};
+    for (size_t i = 0; i < names.size(); ++i)
+        WriteFile(dir / names[i], set.Bytes(i));
+
+    TVOZEvOvo zip;
+    std::vector<std::string> opened;
+    if (GetParam().confirmingHandler)
+        zip.OnGetNextDisk = [&](TVOZEvOvo&, int, std::string&) {};
+    zip.SetZipName(dir / "set.zip");
+    zip.ReadDirectory();
+    EXPECT_EQ(Names(zip), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    for (int i = 0; i < zip.EntryCount(); ++i) {
+        EXPECT_TRUE(zip.TestEntry(i)) << zip.EntryFullName(i);
+        opened.push_back(std::filesystem::path(zip.ZipName()).filename().string());
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"set.z01", "set.z02", "set.z02"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Handlers, VOZEvOvoInfoZipNames,
+                         ::testing::Values(SplitNamingRow{"default", false}, SplitNamingRow{"confirming", true}),
+                         [](const ::testing::TestParamInfo<SplitNamingRow>& info) { return info.param.label; });
+
 // A handler that runs in the middle of a read (here the one bringing the part with the
 // archive comment, after the headers were read but before the sorted view exists)
 // finds no entries yet: never a count its queries cannot reach.
@@ -283,6 +319,28 @@ TEST(VOZEvOvoMultiDisk, InfoZipSplitSetReadsFromItsLastPart)
         ++perDisk[disk];
     }
     EXPECT_EQ(perDisk, (std::map<int, int>{{0, 142}, {1, 122}, {2, 8}}));
+}
+
+// The same set tests whole, each part found beside the last one; 7-Zip agrees.
+TEST(VOZEvOvoMultiDisk, InfoZipSplitSetTestsWhole)
+{
+    const std::string legacy = SharedFixtures() + "/legacy/";
+    if (!std::filesystem::exists(legacy + "split_zip_created_by_zip.z01"))
+        GTEST_SKIP() << "shared fixtures are absent";
+    TempDir dir;
+    for (const char* ext : {".z01", ".z02", ".zip"})
+        std::filesystem::copy_file(legacy + "split_zip_created_by_zip" + ext, dir / (std::string("split") + ext));
+    TVOZEvOvo zip;
+    zip.SetZipName(dir / "split.zip");
+    zip.ReadDirectory();
+    ASSERT_EQ(zip.EntryCount(), 272);
+    int good = 0;
+    for (int i = 0; i < zip.EntryCount(); ++i)
+        good += zip.TestEntry(i) ? 1 : 0;
+    EXPECT_EQ(good, 272);
+    if (HasTool("7z")) {
+        EXPECT_EQ(RunCommand("7z t " + Quote(dir / "split.zip")).exitCode, 0);
+    }
 }
 
 }  // namespace
