@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <Qsci/qscilexercpp.h>
 #include <Qsci/qsciscintilla.h>
 
 #include <QLocale>
 
+#include "EditorScheme.h"
 #include "FormFileLexer.h"
 #include "HighlighterTable.h"
 #include "QtPrinters.h"
@@ -320,4 +322,30 @@ TEST_F(TextSearchTest, SearchesALatin1DocumentByItsCharacters)
     surface_.SendScintilla(QsciScintilla::SCI_SETTEXT, latin1.constData());
     EXPECT_EQ(ReplaceAll(surface_, QString::fromUtf8("caf\xC3\xA9"), "tea", {true, false, false}), 1);
     EXPECT_EQ(surface_.text(), QString::fromUtf8("tea CAF\xC3\x89"));
+}
+
+TEST(EditorScheme, DarkPaletteGetsLightTextOnItsOwnBackground)
+{
+    QPalette dark;
+    dark.setColor(QPalette::Base, QColor(0x20, 0x20, 0x24));
+    dark.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+    QPalette light;
+    light.setColor(QPalette::Base, Qt::white);
+    EXPECT_TRUE(IsDarkPalette(dark));
+    EXPECT_FALSE(IsDarkPalette(light));
+
+    QsciLexerCPP lexer;
+    const QFont font = EditorFont();
+    const int keyword = QsciLexerCPP::Keyword;
+    const QColor lightKeyword = lexer.defaultColor(keyword);
+    ApplyColourScheme(lexer, font, true, dark);
+    EXPECT_EQ(lexer.paper(keyword), dark.color(QPalette::Base));
+    EXPECT_GE(lexer.color(keyword).lightness(), 150);
+    EXPECT_EQ(lexer.color(keyword).hslHue(), lightKeyword.hslHue());
+    EXPECT_TRUE(lexer.font(keyword).bold());
+    EXPECT_EQ(lexer.font(QsciLexerCPP::Comment).family(), font.family());
+
+    ApplyColourScheme(lexer, font, false, light);
+    EXPECT_EQ(lexer.paper(keyword), QColor(Qt::white));
+    EXPECT_EQ(lexer.color(keyword), lightKeyword);
 }
