@@ -138,6 +138,13 @@ public:
     void StringGrid1DblClick();
     // View/Edit.
     void ViewImage1Click();
+    // The image viewer on an extracted copy, modal; displayName is the entry's name as
+    // the list shows it (ViewerCommands.cpp).
+    void ShowImageViewer(const QString& displayName, const QString& path);
+    // Puts an extracted copy edited by a viewer back into the archive under its stored
+    // path (ZipFiles with the temporary folder as root) and reloads the list; an engine
+    // error goes to the error display. True when the copy was saved.
+    bool SaveEntryBack(const QString& path);
     // Extracts the entries of rows into the temporary folder; paths receives where each
     // one was written. 1: all extracted; 2: more than asked, or a row without a name;
     // 3: fewer than asked; 4: nothing asked.
