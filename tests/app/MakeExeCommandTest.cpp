@@ -96,6 +96,10 @@ TEST_F(MakeExeCommandTest, DialogDefaultsMacrosAndAnEmptySettingsBlock)
     EXPECT_FALSE(dialog.ReplaceReadOnly().isChecked());
     EXPECT_TRUE(dialog.BitBtn3().isDefault());
     EXPECT_EQ(dialog.BitBtn3().text(), "Create &EXE");
+    QStringList topics;
+    dialog.OnHelp = [&topics](const QString& topic) { topics << topic; };
+    dialog.Button1().click();
+    EXPECT_EQ(topics, QStringList{"130"});
 
     // Empty fields give empty lines; the block keeps its eleven lines, each ended by CR LF.
     EXPECT_EQ(ComposeSfxBlock(dialog.SettingsLines()),
