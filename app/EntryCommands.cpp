@@ -195,18 +195,19 @@ void TMainform::ViewImage1Click()
         log_->AddError(QStringLiteral("No files selected"));
         return;
     }
-    TWaitCursor cursor;
     QStringList paths;
-    if (ExtractItemsToTemp(rows, paths) != 1)
-        return;
-    const bool image = OpensInImageViewer(listModel_->Row(rows.first()).fileName);
-    // The built-in viewer and editor are not there yet: the extracted copy opens in the
-    // program associated with its type. That program reads the file after this returns,
-    // so the copy stays in the temporary folder.
-    log_->AddInfo((image ? QStringLiteral("The image viewer") : QStringLiteral("The text editor")) +
-                  QStringLiteral(" is not available yet: opening ") + paths.first() +
-                  QStringLiteral(" with its associated program"));
-    OpenWithAssociation(paths.first());
+    {
+        TWaitCursor cursor;
+        if (ExtractItemsToTemp(rows, paths) != 1)
+            return;
+    }
+    const QString fileName = listModel_->Row(rows.first()).fileName;
+    if (OpensInImageViewer(fileName))
+        ShowImageViewer(fileName, paths.first());
+    else
+        ShowTextEditor(fileName, paths.first());
+    // The window is closed: its copy goes; copies of the other selected rows stay.
+    QFile::remove(paths.first());
 }
 
 }  // namespace quiba::app

@@ -145,6 +145,8 @@ public:
     // path (ZipFiles with the temporary folder as root) and reloads the list; an engine
     // error goes to the error display. True when the copy was saved.
     bool SaveEntryBack(const QString& path);
+    // The text editor on an extracted copy, modal (EditorCommands.cpp).
+    void ShowTextEditor(const QString& displayName, const QString& path);
     // Extracts the entries of rows into the temporary folder; paths receives where each
     // one was written. 1: all extracted; 2: more than asked, or a row without a name;
     // 3: fewer than asked; 4: nothing asked.

@@ -171,14 +171,32 @@ TEST_F(EntryCommandsTest, ViewEditChoosesTheViewerByExtension)
         EXPECT_EQ(OpensInImageViewer(c.name), c.image) << c.name.toStdString();
         opened_.clear();
         Select({c.name});
-        window_->Actions.ViewEdit->trigger();
         const QString path = temp_ + "/" + c.name;
-        EXPECT_EQ(opened_, QStringList{path});
-        EXPECT_EQ(LogTexts().last(), (c.image ? "The image viewer" : "The text editor") +
-                                         QString(" is not available yet: opening ") + path +
-                                         " with its associated program");
-        EXPECT_EQ(window_->Log().LineKinds().last(), lkInfo);
-        EXPECT_TRUE(QFileInfo::exists(path));
+        if (c.image) {
+            // The built-in viewer, on the extracted copy; the copy goes when it closes.
+            QString viewed;
+            prompts_.dialogScripts.push_back([&viewed, &path](QDialog& dialog) {
+                viewed = dialog.windowTitle();
+                EXPECT_TRUE(QFileInfo::exists(path));
+                return int(QDialog::Rejected);
+            });
+            window_->Actions.ViewEdit->trigger();
+            EXPECT_EQ(viewed, "Quiba ImageViewer");
+            EXPECT_TRUE(opened_.isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(path));
+            continue;
+        }
+        // The built-in editor, on the extracted copy; the copy goes when it closes.
+        QString edited;
+        prompts_.dialogScripts.push_back([&edited, &path](QDialog& dialog) {
+            edited = dialog.windowTitle();
+            EXPECT_TRUE(QFileInfo::exists(path));
+            return int(QDialog::Rejected);
+        });
+        window_->Actions.ViewEdit->trigger();
+        EXPECT_EQ(edited, "Quiba Edit");
+        EXPECT_TRUE(opened_.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(path));
     }
     EXPECT_TRUE(IsInstallerName("setup.exe"));
     EXPECT_FALSE(IsInstallerName("setup.exe.txt"));
