@@ -39,6 +39,8 @@ TEffectsDialog::TEffectsDialog(int pageSet, const QImage& picture, const QString
     previewScale_ = picture.width() > 0 ? double(previewSource_.width()) / picture.width() : 1;
 
     tabs_ = new QTabWidget(this);
+    // Every page's name in view at once: the dialog grows to hold the tab row.
+    tabs_->setUsesScrollButtons(false);
     for (TEffectPage* page : CreateEffectPages(pageSet, tabs_)) {
         tabs_->addTab(page, page->Title());
         connect(page, &TEffectPage::Changed, this, &TEffectsDialog::UpdatePreview);

@@ -374,12 +374,14 @@ QImage FilterFrequencies(const QImage& image, const TFrequencyFilter& filter)
     for (int shift : shifts) {
         TSpectrumGrid grid(out, [shift](QRgb p) { return (p >> shift) & 0xff; });
         grid.Transform(false);
+        // A Butterworth response (order 2) instead of a hard edge: cutting the spectrum
+        // sharply rings around every contour of the picture.
         for (int y = 0; y < grid.height; ++y) {
             for (int x = 0; x < grid.width; ++x) {
-                const double f = grid.Frequency(x, y);
-                const bool keep = filter.highPass ? (f > cutoff || (x == 0 && y == 0)) : f <= cutoff;
-                if (!keep)
-                    grid.At(x, y) = 0;
+                const double ratio = grid.Frequency(x, y) / std::max(cutoff, 1e-6);
+                const double lowPass = 1.0 / (1.0 + ratio * ratio * ratio * ratio);
+                const bool mean = x == 0 && y == 0;
+                grid.At(x, y) *= static_cast<float>(filter.highPass && !mean ? 1.0 - lowPass : lowPass);
             }
         }
         grid.Transform(true);

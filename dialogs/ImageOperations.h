@@ -101,8 +101,9 @@ struct TRotation {
 };
 QImage Rotate(const QImage& image, const TRotation& rotation);
 
-// Keeps the frequencies below (low-pass) or above (high-pass) the cut-off, in percent
-// of the highest frequency; a high-pass keeps the mean brightness.
+// Passes the frequencies below (low-pass) or above (high-pass) the cut-off, in percent
+// of the highest frequency, with a smooth edge at the cut-off; a high-pass keeps the
+// mean brightness.
 struct TFrequencyFilter {
     bool highPass = false;
     int cutoff = 30;
