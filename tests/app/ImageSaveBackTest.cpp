@@ -198,5 +198,48 @@ TEST_F(ImageSaveBackTest, JpegKeepsItsQualityAndMetadata)
     EXPECT_LE(difference, 40);
 }
 
+TEST_F(ImageSaveBackTest, ViewEditChoosesTheViewerByExtension)
+{
+    const std::string png = PngBytes(FourBlocks());
+    ASSERT_TRUE(MakeZip(archive_, {{"photo.JPG", png},
+                                   {"real.Png", png},
+                                   {"source.c", "int main(void) { return 0; }\n"},
+                                   {"photo.jp", "not an image extension\n"},
+                                   {"drawing.tiff", "four letters: not in the list\n"}}));
+    Open(archive_);
+    const struct {
+        const char* name;
+        const char* window;
+        const char* shows;  // the viewer: what it shows instead of a picture ("" : the picture)
+    } cases[] = {
+        {"photo.JPG", "Quiba ImageViewer", "This file could not be read as a JPEG image"},
+        {"real.Png", "Quiba ImageViewer", ""},
+        {"source.c", "Quiba Edit", ""},
+        {"photo.jp", "Quiba Edit", ""},
+        {"drawing.tiff", "Quiba Edit", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Select({c.name});
+        QString title;
+        QString message;
+        bool picture = false;
+        prompts_.dialogScripts.push_back([&](QDialog& dialog) {
+            title = dialog.windowTitle();
+            if (auto* viewer = qobject_cast<TImgView*>(&dialog)) {
+                message = viewer->Canvas().Message();
+                picture = !viewer->Picture().isNull();
+            }
+            return int(QDialog::Rejected);
+        });
+        window_->ViewImage1Click();
+        EXPECT_TRUE(title.startsWith(c.window)) << title.toStdString();
+        EXPECT_EQ(message.left(QString(c.shows).size()), QString(c.shows)) << message.toStdString();
+        EXPECT_EQ(picture, title.startsWith("Quiba ImageViewer") && QString(c.shows).isEmpty());
+        // The copy goes when the window closes.
+        EXPECT_FALSE(QFileInfo::exists(temp_ + "/" + c.name));
+    }
+}
+
 }  // namespace
 }  // namespace quiba::app::test
