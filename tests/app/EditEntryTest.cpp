@@ -5,6 +5,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include "ArchiveCommandFixture.h"
+#include "EntryCommands.h"
 #include "TextEdit.h"
 
 using namespace quiba::app;
@@ -146,4 +147,23 @@ TEST_F(EditEntryTest, CloseQuestionYesSavesBack)
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].text, "Save changes to notes.txt?");
     EXPECT_EQ(Unzipped(archive, "sub/notes.txt"), "new\n");
+}
+
+TEST_F(EditEntryTest, NamesOutsideTheImageListOpenTheEditor)
+{
+    const QString archive = root_ + "/names.zip";
+    ASSERT_TRUE(MakeZip(archive, {{"source.c", "int x;\n"}, {"photo.jp", "jp\n"}, {"drawing.tiff", "tiff\n"}}));
+    Open(archive);
+    const struct {
+        const char* name;
+        const char* language;
+    } cases[] = {{"source.c", "C++"}, {"photo.jp", ""}, {"drawing.tiff", ""}};
+    for (const auto& c : cases) {
+        EXPECT_FALSE(OpensInImageViewer(c.name)) << c.name;
+        EditEntry(c.name, [&](TTextEdit& editor) {
+            EXPECT_EQ(editor.DisplayName(), c.name);
+            EXPECT_EQ(editor.Language(), c.language) << c.name;
+        });
+    }
+    EXPECT_TRUE(OpensInImageViewer("photo.JPG"));
 }
