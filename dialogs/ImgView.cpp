@@ -51,6 +51,9 @@ TImgView::TImgView(TPrompts& prompts, QWidget* parent)
     layout->addWidget(status_);
     CreateMenus();
     connect(canvas_, &TImageCanvas::ZoomChanged, this, &TImgView::UpdateStatus);
+    // The wheel and the zoom items end fitting; the menu's check mark follows.
+    connect(canvas_, &TImageCanvas::ZoomChanged, this,
+            [this] { Actions.fitToWindow->setChecked(canvas_->FitToWindow()); });
     resize(800, 600);
     UpdateActions();
 }

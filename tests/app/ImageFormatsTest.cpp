@@ -27,7 +27,7 @@ protected:
     QString Path(const QString& name) const { return dir_.filePath(name); }
     std::string Identify(const QString& path, const std::string& format) const
     {
-        return RunCommand("identify-im6.q16 -format " + Quote(format) + " " + Quote(path.toStdString())).output;
+        return RunCommand(ImageMagickIdentify() + " -format " + Quote(format) + " " + Quote(path.toStdString())).output;
     }
 
     QTemporaryDir dir_;

@@ -184,7 +184,7 @@ TEST_F(ImageSaveBackTest, JpegKeepsItsQualityAndMetadata)
     });
     const QString back = root_ + "/back.jpg";
     ASSERT_TRUE(ReadEntry("camera/photo.jpg", back));
-    EXPECT_EQ(RunCommand("identify-im6.q16 -format '%Q %[EXIF:Make]' " + Quote(back.toStdString())).output,
+    EXPECT_EQ(RunCommand(ImageMagickIdentify() + " -format '%Q %[EXIF:Make]' " + Quote(back.toStdString())).output,
               "77 QuibaTest");
     const QString profile = root_ + "/back.icc";
     ASSERT_EQ(RunCommand(ImageMagick() + " " + Quote(back.toStdString()) + " " +

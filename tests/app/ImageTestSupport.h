@@ -36,6 +36,13 @@ inline std::string ImageMagick()
     return HasTool("convert-im6.q16") ? "convert-im6.q16" : "convert";
 }
 
+// ImageMagick's identify, of the same installation as ImageMagick().
+inline std::string ImageMagickIdentify()
+{
+    using namespace quiba::test;
+    return HasTool("identify-im6.q16") ? "identify-im6.q16" : "identify";
+}
+
 inline bool HasImageMagick()
 {
     using namespace quiba::test;

@@ -87,6 +87,16 @@ TEST_F(ImgViewTest, FitToWindowTwiceReturnsToOneHundred)
     EXPECT_DOUBLE_EQ(viewer->Canvas().Zoom(), 100);
     EXPECT_GT(viewer->Canvas().horizontalScrollBar()->maximum(), 0);
     EXPECT_GT(viewer->Canvas().verticalScrollBar()->maximum(), 0);
+
+    // The wheel ends fitting too, and the menu item's check mark goes with it.
+    viewer->Actions.fitToWindow->trigger();
+    QWidget* area = viewer->Canvas().viewport();
+    QWheelEvent wheel(QPointF(50, 50), area->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area, &wheel);
+    EXPECT_FALSE(viewer->Canvas().FitToWindow());
+    EXPECT_FALSE(viewer->Actions.fitToWindow->isChecked());
+    EXPECT_NEAR(viewer->Canvas().Zoom(), fitted * 1.25, 0.01);
     viewer->hide();
 }
 
