@@ -84,7 +84,14 @@ void TMainform::ConnectEngineEvents()
         }
     };
     ConnectWriterEvents();
-    e.OnGetNextDisk = [this](TVOZEvOvo&, int nextDisk, std::string& fileName) {
+    e.OnGetNextDisk = [this](TVOZEvOvo& sender, int nextDisk, std::string& fileName) {
+        // Numbered part files lie side by side: the next one is found by its number and
+        // there is nothing to ask. Only a set spanned over removable disks needs the
+        // user to change the disk.
+        if (sender.MultiMode() != quiba::mmSpan) {
+            sender.DefaultGetNextDisk(nextDisk, fileName);
+            return;
+        }
         QApplication::setOverrideCursor(Qt::ArrowCursor);
         const int answer = prompts_.Message(QStringLiteral("Spanning"),
                                             QStringLiteral("Please insert disk %1 of the multi-disk set.").arg(nextDisk),

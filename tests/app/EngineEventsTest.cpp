@@ -23,6 +23,7 @@
 #include "ScriptedPrompts.h"
 #include "SettingsLocation.h"
 #include "TestSupport.h"
+#include "VOZEvOvoTestArchive.h"
 #include "write/VUDEvu.h"
 #include "base/ZipExceptions.h"
 
@@ -305,4 +306,29 @@ TEST_F(EngineEventsTest, EscapeDuringAnAddLeavesTheArchiveUnchanged)
     EXPECT_EQ(ReadFile(archive_.toStdString()), before);
     const QStringList left = QDir(dir_.path()).entryList({"QVZ*"}, QDir::Files | QDir::Hidden);
     EXPECT_TRUE(left.isEmpty()) << left.join(",").toStdString();
+}
+
+// A set of numbered part files opens and extracts from the window without a single
+// question: each part is found by its number, and each is read as itself.
+TEST_F(EngineEventsTest, NumberedPartsOpenAndExtractWithoutAsking)
+{
+    quiba::test::TestArchive set;
+    set.Add("a.txt", "on the first part");
+    set.NewPart();
+    set.Add("b.txt", "on the second part");
+    set.Finish("", 30);  // the directory goes on into a third part
+    ASSERT_EQ(set.PartCount(), 3u);
+    for (size_t i = 0; i < set.PartCount(); ++i)
+        WriteFile(dir_.filePath(QStringLiteral("set.00%1").arg(i + 1)).toStdString(), set.Bytes(i));
+
+    window_->OpenArchive(dir_.filePath("set.003"), false);
+    ASSERT_EQ(window_->Engine().EntryCount(), 2);
+    EXPECT_EQ(ExtractAll(), 2);
+    const auto text = [&](const QString& name) {
+        const std::vector<uint8_t> bytes = ReadFile((dest_ + "/" + name).toStdString());
+        return std::string(bytes.begin(), bytes.end());
+    };
+    EXPECT_EQ(text("a.txt"), "on the first part");
+    EXPECT_EQ(text("b.txt"), "on the second part");
+    EXPECT_TRUE(prompts_.messages.empty());
 }
