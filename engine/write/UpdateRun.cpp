@@ -241,6 +241,7 @@ void TUpdateRun::TakeOverEntries()
     TItemMatcher matcher(std::move(items_),
                          RemoveMode() ? TItemMatcher::TItems::StoredNames : TItemMatcher::TItems::Files,
                          host_.NameRule(), master);
+    state_.NewNames.reserve(static_cast<size_t>(master.Count()) + matcher.OpenCount());
     // Progress counts the data of the kept entries too; an entry left out or replaced
     // takes its share out again.
     for (int i = 0; i < master.Count(); ++i)
@@ -355,7 +356,8 @@ void TUpdateRun::CopyEntry(std::unique_ptr<TZipHeaderInfo> entry, uint32_t oldOf
         source.Seek(at, soBeginning);
         CopyRaw(source, signed_ ? 16 : 12);
     }
-    state_.CentralExtras[entry.get()] = std::move(centralExtra);
+    if (!centralExtra.empty())
+        state_.CentralExtras[entry.get()] = std::move(centralExtra);
     AddToNewLists(std::move(entry));
 }
 
