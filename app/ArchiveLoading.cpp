@@ -271,6 +271,17 @@ QList<int> TMainform::CollectSelectedItems() const
     return rows;
 }
 
+void TMainform::SelectEngineEntries(const QList<int>& rows)
+{
+    for (int i = 0; i < engine_->EntryCount(); ++i)
+        engine_->SetEntrySelected(i, false);
+    for (int row : rows) {
+        const int entry = listModel_->Row(row).entryIndex;
+        if (entry >= 0 && entry < engine_->EntryCount())
+            engine_->SetEntrySelected(entry, true);
+    }
+}
+
 QString TMainform::ItemFullName(int row) const
 {
     return listModel_->ItemFullName(row);

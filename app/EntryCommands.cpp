@@ -113,9 +113,10 @@ int TMainform::ExtractItemsToTemp(const QList<int>& rows, QStringList& paths)
         const QString target = ExtractedPath(temp, full);
         if (QFileInfo(target).isFile() || QFileInfo(target).isSymLink())
             QFile::remove(target);
-        engine.FilesList.push_back(full.toStdString());
         paths << target;
     }
+    // By index: each row is extracted as itself, also when its name holds "?" or "*".
+    SelectEngineEntries(rows);
     int count = 0;
     {
         TEngineRunGuard running(*this);

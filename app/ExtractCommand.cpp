@@ -58,23 +58,22 @@ void TMainform::ExtractCommand()
     TEngineRunGuard running(*this);
     TWaitCursor cursor;
     engine.FilesList.clear();
-    if (!options_.GetOption(optAllFiles).toBool()) {
-        for (int row : CollectSelectedItems())
-            engine.FilesList.push_back(ItemFullName(row).toStdString());
-        if (engine.FilesList.empty()) {
-            log_->AddError(QStringLiteral("Extracting selected files, but no files selected"));
-            ErrorBox(QStringLiteral("Error - no files selected"));
-            return;
-        }
-    } else {
-        engine.DoAll = true;
+    const bool allFiles = options_.GetOption(optAllFiles).toBool();
+    const QList<int> rows = allFiles ? QList<int>() : CollectSelectedItems();
+    if (!allFiles && rows.isEmpty()) {
+        log_->AddError(QStringLiteral("Extracting selected files, but no files selected"));
+        ErrorBox(QStringLiteral("Error - no files selected"));
+        return;
     }
+    engine.DoAll = allFiles;
     engine.SetDestDir(ExtractDestination.toStdString());
     engine.RecreateDirs = options_.GetOption(optZipDirs).toBool();
     try {
         engine.SetZipName(ArchiveName.toStdString());
     } catch (const quiba::EIncompleteZip&) {
     }
+    // The selected rows go to the engine by index: each is extracted as itself.
+    SelectEngineEntries(rows);
     int count = 0;
     try {
         count = engine.Extract();

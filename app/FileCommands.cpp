@@ -234,31 +234,39 @@ void TMainform::TestZip()
     QString failure;
     {
         TEngineRunGuard running(*this);
+        auto logVerdict = [this](int i, const QString& verdict) {
+            log_->AddCommand(QStringLiteral("Testing ") + QString::fromStdString(engine_->EntryPath(i)) +
+                             QString::fromStdString(engine_->EntryName(i)));
+            log_->AddDetail(verdict);
+        };
+        // One run tests every entry; each verdict is logged as it comes. The engine's
+        // own lines during the test are left out; errors still show.
+        int next = 0;  // the entry the run is on
+        const bool doAll = engine_->DoAll;
+        engine_->DoAll = true;
+        log_->Disable();
         try {
-            for (int i = 0; i < count; ++i) {
-                log_->AddCommand(QStringLiteral("Testing ") + QString::fromStdString(engine_->EntryPath(i)) +
-                                 QString::fromStdString(engine_->EntryName(i)));
-                bool good = false;
-                // The engine's own lines during the test are left out; errors still show.
-                log_->Disable();
-                try {
-                    good = engine_->TestEntry(i);
-                } catch (...) {
-                    log_->Enable();
-                    // An entry whose test could not finish is not a good one.
-                    log_->AddDetail(QStringLiteral("Damaged"));
-                    allGood = false;
-                    throw;
-                }
+            engine_->TestEntries([&](int i, bool good, const std::string& error) {
                 log_->Enable();
-                log_->AddDetail(good ? QStringLiteral("OK") : QStringLiteral("Damaged"));
+                logVerdict(i, good ? QStringLiteral("OK") : QStringLiteral("Damaged"));
+                log_->Disable();
+                // The first error that ended an entry's test is shown at the end.
+                if (!error.empty() && failure.isEmpty())
+                    failure = QString::fromStdString(error);
                 allGood = allGood && good;
-                QCoreApplication::processEvents();
+                next = i + 1;
                 SetProgress(i);
-            }
+            });
         } catch (const std::exception& error) {
+            log_->Enable();
+            // An entry whose test could not finish is not a good one.
+            if (next < count)
+                logVerdict(next, QStringLiteral("Damaged"));
+            allGood = false;
             failure = QString::fromUtf8(error.what());
         }
+        log_->Enable();
+        engine_->DoAll = doAll;
     }
     EndProgress();
     log_->AddStatus(allGood ? QStringLiteral("All the files are OK") : QStringLiteral("There are some Damaged Files"));

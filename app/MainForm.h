@@ -99,6 +99,9 @@ public:
     QString SelectedTreeFolder();
     // The selected rows in list order.
     QList<int> CollectSelectedItems() const;
+    // Makes the engine's selection the entries of rows and nothing else, so that a run
+    // takes exactly those entries by index (a name holding "?" or "*" stays a name).
+    void SelectEngineEntries(const QList<int>& rows);
     QString ItemFullName(int row) const;
     void RefreshItem(int row);
     // Archive-writing commands (UpdateCommands.cpp)

@@ -4,8 +4,12 @@
 
 #include <QTest>
 
+#include <QComboBox>
+#include <QRadioButton>
+
 #include "ArchiveCommandFixture.h"
 #include "EntryCommands.h"
+#include "ExtractDialog.h"
 #include "QuibaListView.h"
 #include "write/VUDEvu.h"
 
@@ -36,8 +40,9 @@ protected:
 
 TEST_F(EntryCommandsTest, ExtractItemsToTempResultCodes)
 {
-    // Entries for every outcome: a name that is also a pattern ("x*.txt" takes xy.txt
-    // along), a damaged entry, and a name that climbs out of its folder.
+    // Entries for every outcome: a name that would also be a pattern ("x*.txt", taken
+    // as itself: xy.txt stays behind), a damaged entry, and a name that climbs out of
+    // its folder.
     const QString archive = root_ + "/mixed.zip";
     ASSERT_TRUE(MakeZip(archive, {{"one.txt", "one"},
                                   {"sub/three.txt", "three"},
@@ -64,7 +69,7 @@ TEST_F(EntryCommandsTest, ExtractItemsToTempResultCodes)
         {{}, 4, {}},
         {{"one.txt"}, 1, {temp_ + "/one.txt"}},
         {{"one.txt", "sub\\three.txt"}, 1, {temp_ + "/one.txt", temp_ + "/sub/three.txt"}},
-        {{"x*.txt"}, 2, {temp_ + "/x*.txt"}},
+        {{"x*.txt"}, 1, {temp_ + "/x*.txt"}},
         {{"one.txt", "bad.txt"}, 3, {temp_ + "/one.txt", temp_ + "/bad.txt"}},
         {{"..\\..\\evil.txt"}, 1, {temp_ + "/evil.txt"}},
     };
@@ -78,7 +83,7 @@ TEST_F(EntryCommandsTest, ExtractItemsToTempResultCodes)
     EXPECT_EQ(TempText("one.txt"), "one");
     EXPECT_EQ(TempText("sub/three.txt"), "three");
     EXPECT_EQ(TempText("x*.txt"), "star");
-    EXPECT_EQ(TempText("xy.txt"), "xy");
+    EXPECT_FALSE(QFileInfo::exists(temp_ + "/xy.txt"));
     EXPECT_EQ(TempText("evil.txt"), "evil");
     EXPECT_EQ(quiba::test::ReadFile((root_ + "/evil.txt").toStdString()),
               std::vector<uint8_t>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
@@ -209,4 +214,45 @@ TEST_F(EntryCommandsTest, ViewEditChoosesTheViewerByExtension)
     Select({"broken.txt"});
     window_->Actions.ViewEdit->trigger();
     EXPECT_TRUE(opened_.isEmpty());
+}
+
+// The Extract command with "Selected Files" takes the selected rows by index: a row
+// whose name holds "?" is extracted alone, not with every name the pattern would match,
+// and of two names differing only in letter case only the selected one comes out.
+TEST_F(EntryCommandsTest, ExtractSelectedTakesEachRowAsItself)
+{
+    const QString archive = root_ + "/names.zip";
+    ASSERT_TRUE(MakeZip(archive, {{"what?.txt", "asked"},
+                                  {"whatx.txt", "x"},
+                                  {"Case.txt", "upper"},
+                                  {"case.txt", "lower"},
+                                  {"<ab>.txt", "set"},
+                                  {"a.txt", "a"}}));
+    Open(archive);
+    const QString dest = root_ + "/out";
+    struct Case { QStringList selected; QStringList extracted; };
+    const Case cases[] = {
+        {{"what?.txt"}, {"what?.txt"}},
+        {{"case.txt", "<ab>.txt"}, {"<ab>.txt", "case.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected.join(" ").toStdString());
+        QDir(dest).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dest));
+        Select(c.selected);
+        prompts_.dialogScripts.push_back([&](QDialog& d) {
+            auto& dialog = static_cast<TExtract&>(d);
+            dialog.ExtractTo().setCurrentText(dest);
+            dialog.SelectedFiles().setChecked(true);
+            dialog.ExtractClicked();
+            return d.result();
+        });
+        window_->Actions.ExtractFiles->trigger();
+        EXPECT_EQ(QDir(dest).entryList(QDir::Files, QDir::Name), c.extracted);
+        EXPECT_EQ(LogTexts().last(), QString::number(c.extracted.size()) +
+                                         (c.extracted.size() == 1 ? " file was extracted" : " files were extracted"));
+        // The engine's selection went with the run; the window's stays.
+        EXPECT_EQ(window_->Engine().SelectedCount(), 0);
+        EXPECT_EQ(window_->SelectedCount(), c.selected.size());
+    }
 }
