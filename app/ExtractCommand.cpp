@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -44,6 +45,11 @@ void TMainform::ExtractCommand()
     }
     {
         TExtract dialog(options_, engine, prompts_, ExtractDestination, this);
+        // Relative names typed into the dialog are taken from the folder its tree shows;
+        // when that folder cannot be made current, the tree starts at the home folder.
+        const QString shown = dialog.TreeFolder();
+        if (shown.isEmpty() || !QDir::setCurrent(shown))
+            dialog.ShowTreeFolder(QDir::homePath());
         if (prompts_.RunDialog(dialog) != QDialog::Accepted)
             return;
         engine.RetainAttributes = dialog.SetOriginalAttributes().isChecked();
@@ -55,37 +61,46 @@ void TMainform::ExtractCommand()
         log_->AddError(QStringLiteral("No extract directory specified"));
         return;
     }
-    TEngineRunGuard running(*this);
-    TWaitCursor cursor;
-    engine.FilesList.clear();
-    const bool allFiles = options_.GetOption(optAllFiles).toBool();
-    const QList<int> rows = allFiles ? QList<int>() : CollectSelectedItems();
-    if (!allFiles && rows.isEmpty()) {
-        log_->AddError(QStringLiteral("Extracting selected files, but no files selected"));
-        ErrorBox(QStringLiteral("Error - no files selected"));
-        return;
-    }
-    engine.DoAll = allFiles;
-    engine.SetDestDir(ExtractDestination.toStdString());
-    engine.RecreateDirs = options_.GetOption(optZipDirs).toBool();
-    try {
-        engine.SetZipName(ArchiveName.toStdString());
-    } catch (const quiba::EIncompleteZip&) {
-    }
-    // The selected rows go to the engine by index: each is extracted as itself.
-    SelectEngineEntries(rows);
     int count = 0;
-    try {
-        count = engine.Extract();
-    } catch (const std::exception& error) {
-        log_->AddError(QString::fromUtf8(error.what()));
+    QString failure;
+    {
+        TEngineRunGuard running(*this);
+        TWaitCursor cursor;
+        engine.FilesList.clear();
+        const bool allFiles = options_.GetOption(optAllFiles).toBool();
+        const QList<int> rows = allFiles ? QList<int>() : CollectSelectedItems();
+        if (!allFiles && rows.isEmpty()) {
+            log_->AddError(QStringLiteral("Extracting selected files, but no files selected"));
+            ErrorBox(QStringLiteral("Error - no files selected"));
+            return;
+        }
+        engine.DoAll = allFiles;
+        engine.SetDestDir(ExtractDestination.toStdString());
+        engine.RecreateDirs = options_.GetOption(optZipDirs).toBool();
+        try {
+            engine.SetZipName(ArchiveName.toStdString());
+        } catch (const quiba::EIncompleteZip&) {
+        }
+        // The selected rows go to the engine by index: each is extracted as itself.
+        SelectEngineEntries(rows);
+        try {
+            count = engine.Extract();
+        } catch (const std::exception& error) {
+            failure = QString::fromUtf8(error.what());
+        }
+    }
+    engine.DoAll = false;
+    // A run that ended in an error did not finish: the error is shown (with the normal
+    // cursor back) instead of a "Done in" line that would read as success.
+    if (!failure.isEmpty()) {
+        ReportFailure(failure);
+        return;
     }
     log_->AddStatus(QStringLiteral("Done in %1").arg(ElapsedText(started)));
     log_->AddDetail(QString::number(count) +
                     (count == 1 ? QStringLiteral(" file was extracted") : QStringLiteral(" files were extracted")));
     if (started > 10000 && options_.GetOption(optBeepOnLongOps).toBool())
         QApplication::beep();
-    engine.DoAll = false;
 }
 
 }  // namespace quiba::app

@@ -221,6 +221,21 @@ void TExtract::ExtractClicked()
     accept();
 }
 
+QString TExtract::TreeFolder() const
+{
+    const QModelIndex current = tree_->currentIndex();
+    return current.isValid() ? QDir::toNativeSeparators(model_->filePath(current)) : QString();
+}
+
+void TExtract::ShowTreeFolder(const QString& folder)
+{
+    const QModelIndex index = model_->index(QDir::fromNativeSeparators(folder));
+    if (!index.isValid())
+        return;
+    tree_->setCurrentIndex(index);
+    tree_->scrollTo(index);
+}
+
 void TExtract::TreeMovedTo(const QModelIndex& index)
 {
     if (followingText_ || !index.isValid())

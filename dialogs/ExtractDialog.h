@@ -44,6 +44,10 @@ public:
     QLineEdit& Password() { return *password_; }
     QLabel& StatusLine() { return *status_; }
     QStringList RecentFolders() const;
+    // The folder the tree shows (its current item); empty when none is.
+    QString TreeFolder() const;
+    // Points the tree at folder; the destination field follows as for a click.
+    void ShowTreeFolder(const QString& folder);
 
     void ExtractClicked();
     void NewFolderClicked();

@@ -256,3 +256,69 @@ TEST_F(EntryCommandsTest, ExtractSelectedTakesEachRowAsItself)
         EXPECT_EQ(window_->SelectedCount(), c.selected.size());
     }
 }
+
+TEST_F(EntryCommandsTest, ExtractStartsInTheTreesFolderAndShowsAnErrorThatEndsTheRun)
+{
+    // The folder the dialog's tree shows is the current folder while the dialog is open;
+    // a tree that shows no folder starts at the home folder.
+    const QString shown = root_ + "/shown";
+    ASSERT_TRUE(QDir().mkpath(shown));
+    const QString archive = root_ + "/plain.zip";
+    ASSERT_TRUE(MakeZip(archive, {{"a.txt", "a"}}));
+    Open(archive);
+    struct Case { QString lastDir; QString tree; };
+    const Case cases[] = {{shown, shown}, {root_ + "/gone", QDir::homePath()}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastDir.toStdString());
+        options_->SetOption(optExtractLastDir, c.lastDir);
+        QString tree, current;
+        prompts_.dialogScripts.push_back([&](QDialog& d) {
+            auto& dialog = static_cast<TExtract&>(d);
+            tree = dialog.TreeFolder();
+            current = QDir::currentPath();
+            return int(QDialog::Rejected);
+        });
+        window_->Actions.ExtractFiles->trigger();
+        EXPECT_EQ(tree, c.tree);
+        if (c.tree == shown) {
+            EXPECT_EQ(current, shown);
+        }
+    }
+
+    // An error that ends the run reaches the user in a box and no "Done in" line follows.
+    if (!HasTool("zip"))
+        GTEST_SKIP() << "zip is needed for an encrypted archive";
+    const QString secret = root_ + "/secret.zip";
+    WriteFile((root_ + "/s.txt").toStdString(), std::string("secret\n"));
+    ASSERT_EQ(RunCommand("cd " + Quote(root_.toStdString()) + " && zip -q -P right " + Quote(secret.toStdString()) +
+                         " s.txt")
+                  .exitCode,
+              0);
+    Open(secret);
+    const QString dest = root_ + "/out";
+    ASSERT_TRUE(QDir().mkpath(dest));
+    prompts_.dialogScripts.push_back([&](QDialog& d) {
+        auto& dialog = static_cast<TExtract&>(d);
+        dialog.ExtractTo().setCurrentText(dest);
+        dialog.AllFiles().setChecked(true);
+        dialog.ExtractClicked();
+        return d.result();
+    });
+    // The password question is cancelled, which ends the run.
+    prompts_.dialogScripts.push_back([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Invalid Password");
+        return int(QDialog::Rejected);
+    });
+    prompts_.messages.clear();
+    prompts_.messageAnswers = {mbOk, mbOk, mbOk};
+    window_->Log().Clear();
+    window_->Actions.ExtractFiles->trigger();
+    ASSERT_FALSE(prompts_.messages.empty());
+    EXPECT_EQ(prompts_.messages.back().caption, "Quiba");
+    EXPECT_EQ(prompts_.messages.back().icon, MessageIcon::Error);
+    EXPECT_EQ(prompts_.messages.back().text, "User Aborted Operation");
+    const QStringList log = LogTexts();
+    EXPECT_FALSE(log.filter("Done in").size()) << log.join("\n").toStdString();
+    EXPECT_EQ(log.last(), "User Aborted Operation");
+    EXPECT_FALSE(QFileInfo::exists(dest + "/s.txt"));
+}
