@@ -588,11 +588,12 @@ void TVOZEvOvo::OpenArchive()
     ReadDirectoryFromStream();
 }
 
-// Locates the end record and checks that its numbers can describe an archive. The
-// central directory must start inside the file when it is on this part: offsets are
-// unsigned, so where a reader with signed offsets saw a negative one, this sees one
-// past the end. (The directory's size is not checked: a directory cut short is still
-// worth reading up to the cut, and the scan completes it.)
+// Locates the end record and checks that its numbers can describe an archive. An
+// offset of 2 GiB or more past the end of this part is what a reader with signed
+// offsets saw as negative: no end record. A smaller offset past the end is read as
+// given; the headers are not found there and the entries are rebuilt by scanning.
+// (The directory's size is not checked: a directory cut short is still worth reading
+// up to the cut, and the scan completes it.)
 bool TVOZEvOvo::EndRecordUsable(TStream& stream, bool isCopy)
 {
     if (!endCentral_.Locate(stream))
@@ -602,7 +603,7 @@ bool TVOZEvOvo::EndRecordUsable(TStream& stream, bool isCopy)
         return false;
     // A directory copy holds the directory at its start, whatever the offset says.
     if (!isCopy && end.CentralDisk == end.ThisDisk) {
-        if (static_cast<int64_t>(end.CentralOffset) > stream.Size())
+        if (static_cast<int64_t>(end.CentralOffset) > stream.Size() && end.CentralOffset >= 0x80000000u)
             return false;
     }
     return true;

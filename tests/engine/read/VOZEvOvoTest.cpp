@@ -489,21 +489,31 @@ TEST_F(VOZEvOvoDamaged, DuplicateLocalOffsetsAreRebuiltByScanning)
     EXPECT_EQ(zip.ZipName(), "");
 }
 
-TEST_F(VOZEvOvoDamaged, CentralOffsetPastTheEndCountsAsNoEndRecord)
+TEST_F(VOZEvOvoDamaged, CentralOffsetPastTheEnd)
 {
-    std::string bytes = ThreeEntryArchive();
-    const size_t end = bytes.rfind(kEndSig);
-    Put32(bytes, end + 16, 0x90000000u);  // a "negative" offset as a signed reader saw it
-    TVOZEvOvo zip;
-    zip.SetZipName(Write("far.zip", bytes));
-    int asked = 0;
-    zip.OnInCompleteZip = [&](TVOZEvOvo&, TIncompleteZipMode& mode) {
-        ++asked;
-        mode = izAssumeBad;
-    };
-    zip.ReadDirectory();
-    EXPECT_EQ(asked, 1);
-    EXPECT_EQ(zip.EntryCount(), 3);
+    // An offset of 2 GiB or more (negative as a signed reader saw it) counts as no end
+    // record, so the incomplete-archive question is asked. A smaller one past the end
+    // is a directory that is not where the end record says: the entries are found by
+    // scanning, without the question.
+    struct Case { uint32_t offset; int asked; };
+    const Case cases[] = {{0x90000000u, 1}, {0x80000000u, 1}, {0x7fffffffu, 0}, {100000u, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        std::string bytes = ThreeEntryArchive();
+        const size_t end = bytes.rfind(kEndSig);
+        Put32(bytes, end + 16, c.offset);
+        TVOZEvOvo zip;
+        zip.SetZipName(Write("far.zip", bytes));
+        int asked = 0;
+        zip.OnInCompleteZip = [&](TVOZEvOvo&, TIncompleteZipMode& mode) {
+            ++asked;
+            mode = izAssumeBad;
+        };
+        zip.ReadDirectory();
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(zip.EntryCount(), 3);
+        EXPECT_TRUE(zip.Rebuilt());
+    }
 }
 
 TEST_F(VOZEvOvoDamaged, ProgramInFront)
