@@ -22,6 +22,43 @@ int CompareNamesNoCase(std::string_view a, std::string_view b)
     return a.size() < b.size() ? -1 : 1;
 }
 
+// A stored name as its two parts, directory then file name, so that names can be
+// compared without joining them: sorting 50,000 entries by name compares about a
+// million pairs, and joining both sides each time was most of the cost of a read.
+struct TJoinedName {
+    std::string_view First;
+    std::string_view Second;
+    size_t Size() const { return First.size() + Second.size(); }
+    uint8_t At(size_t i) const
+    {
+        return static_cast<uint8_t>(i < First.size() ? First[i] : Second[i - First.size()]);
+    }
+};
+
+uint8_t FoldCase(uint8_t c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
+}
+
+// As CompareNamesNoCase on the joined names; with foldCase off, byte order.
+int CompareJoined(const TJoinedName& a, const TJoinedName& b, bool foldCase)
+{
+    const size_t n = std::min(a.Size(), b.Size());
+    for (size_t i = 0; i < n; ++i) {
+        uint8_t ca = a.At(i);
+        uint8_t cb = b.At(i);
+        if (foldCase) {
+            ca = FoldCase(ca);
+            cb = FoldCase(cb);
+        }
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (a.Size() == b.Size())
+        return 0;
+    return a.Size() < b.Size() ? -1 : 1;
+}
+
 int CompressionPercent(uint32_t compressedSize, uint32_t uncompressedSize)
 {
     if (uncompressedSize == 0)
@@ -38,13 +75,12 @@ int TSortedZip::Compare(const TZipHeaderInfo* item, const TZipHeaderInfo* key) c
 {
     switch (SortType) {
     case ByName: {
-        const std::string a = item->StoredName();
-        const std::string b = key->StoredName();
-        const int order = CompareNamesNoCase(a, b);
+        const TJoinedName a{item->Directory(), item->FileName()};
+        const TJoinedName b{key->Directory(), key->FileName()};
+        const int order = CompareJoined(a, b, true);
         if (order != 0 || !CaseSensitiveNames)
             return order;
-        const int exact = a.compare(b);
-        return exact < 0 ? -1 : (exact > 0 ? 1 : 0);
+        return CompareJoined(a, b, false);
     }
     case ByFileName:
         return CompareNamesNoCase(item->FileName(), key->FileName());
