@@ -3,24 +3,7 @@
 #include "base/DosDateTime.h"
 
 namespace quiba {
-
-int CompareNamesNoCase(std::string_view a, std::string_view b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        auto ca = static_cast<uint8_t>(a[i]);
-        auto cb = static_cast<uint8_t>(b[i]);
-        if (ca >= 'a' && ca <= 'z')
-            ca = static_cast<uint8_t>(ca - 32);
-        if (cb >= 'a' && cb <= 'z')
-            cb = static_cast<uint8_t>(cb - 32);
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    if (a.size() == b.size())
-        return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
+namespace {
 
 // A stored name as its two parts, directory then file name, so that names can be
 // compared without joining them: sorting 50,000 entries by name compares about a
@@ -57,6 +40,13 @@ int CompareJoined(const TJoinedName& a, const TJoinedName& b, bool foldCase)
     if (a.Size() == b.Size())
         return 0;
     return a.Size() < b.Size() ? -1 : 1;
+}
+
+}  // namespace
+
+int CompareNamesNoCase(std::string_view a, std::string_view b)
+{
+    return CompareJoined(TJoinedName{a, {}}, TJoinedName{b, {}}, true);
 }
 
 int CompressionPercent(uint32_t compressedSize, uint32_t uncompressedSize)
