@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "ImageOperations.h"
 
@@ -98,62 +100,56 @@ private:
     QSpinBox* brightness_;
 };
 
-class THsvPage : public TFormPage {
+// A page of three offsets, one per channel of a colour model (HSV, HSL or RGB): the
+// three pages differ only in their names, their ranges and the operation they run.
+class TChannelShiftPage : public TFormPage {
 public:
-    explicit THsvPage(QWidget* parent) : TFormPage(kHsvPage, QStringLiteral("HSV"), parent)
+    struct TChannel {
+        const char* label;
+        const char* name;
+        int range;  // the offset runs from -range to +range
+    };
+    using TShift = std::function<QImage(const QImage&, int, int, int)>;
+
+    TChannelShiftPage(int bit, const QString& title, const std::array<TChannel, 3>& channels, TShift shift,
+                      QWidget* parent)
+        : TFormPage(bit, title, parent), shift_(std::move(shift))
     {
-        hue_ = AddNumber(QStringLiteral("Hue"), QStringLiteral("hue"), -180, 180, 0);
-        saturation_ = AddNumber(QStringLiteral("Saturation"), QStringLiteral("saturation"), -100, 100, 0);
-        value_ = AddNumber(QStringLiteral("Value"), QStringLiteral("value"), -100, 100, 0);
+        for (size_t i = 0; i < channels.size(); ++i)
+            offsets_[i] = AddNumber(QString::fromLatin1(channels[i].label), QString::fromLatin1(channels[i].name),
+                                    -channels[i].range, channels[i].range, 0);
     }
     QImage Apply(const QImage& image, double) const override
     {
-        return ops::ShiftHsv(image, {hue_->value(), saturation_->value(), value_->value()});
+        return shift_(image, offsets_[0]->value(), offsets_[1]->value(), offsets_[2]->value());
     }
 
 private:
-    QSpinBox* hue_;
-    QSpinBox* saturation_;
-    QSpinBox* value_;
+    TShift shift_;
+    std::array<QSpinBox*, 3> offsets_{};
 };
 
-class THslPage : public TFormPage {
-public:
-    explicit THslPage(QWidget* parent) : TFormPage(kHslPage, QStringLiteral("HSL"), parent)
-    {
-        hue_ = AddNumber(QStringLiteral("Hue"), QStringLiteral("hue"), -180, 180, 0);
-        saturation_ = AddNumber(QStringLiteral("Saturation"), QStringLiteral("saturation"), -100, 100, 0);
-        lightness_ = AddNumber(QStringLiteral("Lightness"), QStringLiteral("lightness"), -100, 100, 0);
-    }
-    QImage Apply(const QImage& image, double) const override
-    {
-        return ops::ShiftHsl(image, {hue_->value(), saturation_->value(), lightness_->value()});
-    }
+TEffectPage* MakeHsvPage(QWidget* parent)
+{
+    return new TChannelShiftPage(
+        kHsvPage, QStringLiteral("HSV"), {{{"Hue", "hue", 180}, {"Saturation", "saturation", 100}, {"Value", "value", 100}}},
+        [](const QImage& image, int h, int s, int v) { return ops::ShiftHsv(image, {h, s, v}); }, parent);
+}
 
-private:
-    QSpinBox* hue_;
-    QSpinBox* saturation_;
-    QSpinBox* lightness_;
-};
+TEffectPage* MakeHslPage(QWidget* parent)
+{
+    return new TChannelShiftPage(
+        kHslPage, QStringLiteral("HSL"),
+        {{{"Hue", "hue", 180}, {"Saturation", "saturation", 100}, {"Lightness", "lightness", 100}}},
+        [](const QImage& image, int h, int s, int l) { return ops::ShiftHsl(image, {h, s, l}); }, parent);
+}
 
-class TRgbPage : public TFormPage {
-public:
-    explicit TRgbPage(QWidget* parent) : TFormPage(kRgbPage, QStringLiteral("RGB"), parent)
-    {
-        red_ = AddNumber(QStringLiteral("Red"), QStringLiteral("red"), -255, 255, 0);
-        green_ = AddNumber(QStringLiteral("Green"), QStringLiteral("green"), -255, 255, 0);
-        blue_ = AddNumber(QStringLiteral("Blue"), QStringLiteral("blue"), -255, 255, 0);
-    }
-    QImage Apply(const QImage& image, double) const override
-    {
-        return ops::ShiftRgb(image, {red_->value(), green_->value(), blue_->value()});
-    }
-
-private:
-    QSpinBox* red_;
-    QSpinBox* green_;
-    QSpinBox* blue_;
-};
+TEffectPage* MakeRgbPage(QWidget* parent)
+{
+    return new TChannelShiftPage(
+        kRgbPage, QStringLiteral("RGB"), {{{"Red", "red", 255}, {"Green", "green", 255}, {"Blue", "blue", 255}}},
+        [](const QImage& image, int r, int g, int b) { return ops::ShiftRgb(image, {r, g, b}); }, parent);
+}
 
 class TUserFilterPage : public TEffectPage {
 public:
@@ -418,11 +414,11 @@ std::vector<TEffectPage*> CreateEffectPages(int pageSet, QWidget* parent)
     if (want(kContrastPage))
         pages.push_back(new TContrastPage(parent));
     if (want(kHsvPage))
-        pages.push_back(new THsvPage(parent));
+        pages.push_back(MakeHsvPage(parent));
     if (want(kHslPage))
-        pages.push_back(new THslPage(parent));
+        pages.push_back(MakeHslPage(parent));
     if (want(kRgbPage))
-        pages.push_back(new TRgbPage(parent));
+        pages.push_back(MakeRgbPage(parent));
     if (want(kUserFilterPage))
         pages.push_back(new TUserFilterPage(parent));
     if (want(kEqualizationPage))
