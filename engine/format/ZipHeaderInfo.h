@@ -82,6 +82,9 @@ public:
     // held in memory): offsets into the archive are computed from it.
     uint16_t NameLength = 0;
     uint16_t CentralExtraLength = 0;
+    // The central header's extra field as read with the directory (empty for entries
+    // made in memory); format/ExtraFields.h finds the blocks in it.
+    std::vector<uint8_t> CentralExtra;
     uint16_t LocalExtraLength = 0;
     uint16_t CommentLength = 0;
     uint16_t DiskStart = 0;

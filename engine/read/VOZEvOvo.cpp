@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <unordered_set>
+#include <vector>
 
 #include "read/DirectoryScanner.h"
 #include "read/DiskParts.h"
@@ -60,20 +61,30 @@ private:
     int64_t position_;
 };
 
-// Reads comment text at the stream position: length bytes, or what there is of them
-// when the file ends first.
-std::string ReadText(TStream& stream, uint16_t length)
+// Up to length bytes from the stream position; fewer at the end of the stream.
+template <typename Bytes>
+Bytes ReadUpTo(TStream& stream, uint16_t length)
 {
-    std::string text(length, '\0');
+    Bytes bytes(length, 0);
     int64_t got = 0;
     while (got < length) {
-        const int64_t n = stream.Read(text.data() + got, length - got);
+        const int64_t n = stream.Read(bytes.data() + got, length - got);
         if (n <= 0)
             break;
         got += n;
     }
-    text.resize(static_cast<size_t>(got));
-    return text;
+    bytes.resize(static_cast<size_t>(got));
+    return bytes;
+}
+
+std::string ReadText(TStream& stream, uint16_t length)
+{
+    return ReadUpTo<std::string>(stream, length);
+}
+
+std::vector<uint8_t> ReadBytes(TStream& stream, uint16_t length)
+{
+    return ReadUpTo<std::vector<uint8_t>>(stream, length);
 }
 
 }  // namespace
@@ -750,6 +761,7 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
             bool ok = entry->LoadCentral(directory, next);
             if (!ok && pendingExtra != 0 && !beyondCount) {
                 pendingEntry->CentralExtraLength = 0;
+                pendingEntry->CentralExtra.clear();
                 directory->Seek(-static_cast<int64_t>(pendingExtra), soCurrent);
                 ok = entry->LoadCentral(directory, next);
             }
@@ -797,12 +809,15 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
                 break;
             }
 
-            if (loadComments && read->CommentLength != 0 && read != dropped.get()) {
-                directory->Seek(read->CentralExtraLength, soCurrent);
+            // The extra field is kept with the entry; a short read (a length that lies)
+            // still leaves the position where the length says, for the check below.
+            const int64_t extraStart = directory->Position();
+            read->CentralExtra = ReadBytes(*directory, read->CentralExtraLength);
+            directory->SetPosition(extraStart + read->CentralExtraLength);
+            if (loadComments && read->CommentLength != 0 && read != dropped.get())
                 read->SetLoadedComment(ReadText(*directory, read->CommentLength));
-            } else if (read->CentralExtraLength != 0 || read->CommentLength != 0) {
-                directory->Seek(static_cast<int64_t>(read->CentralExtraLength) + read->CommentLength, soCurrent);
-            }
+            else if (read->CommentLength != 0)
+                directory->Seek(read->CommentLength, soCurrent);
             if (read->CentralExtraLength != 0) {
                 pendingExtra = read->CentralExtraLength;
                 pendingEntry = read;

@@ -245,8 +245,32 @@ TEST(VOZEvOvoRead, ExtraLengthPointingPastTheNextHeaderIsDropped)
     ASSERT_EQ(zip.EntryCount(), 3);
     EXPECT_EQ(Names(zip), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
     EXPECT_EQ(zip.EntryAt(0).CentralExtraLength, 0);
+    EXPECT_TRUE(zip.EntryAt(0).CentralExtra.empty());
     EXPECT_EQ(zip.EntryComment(1), "comment of b");
     EXPECT_FALSE(zip.Rebuilt());
+}
+
+TEST(VOZEvOvoRead, CentralExtraFieldIsKeptWithItsEntry)
+{
+    TestArchive a;
+    a.Add("a.txt", "aaa", "comment of a", 0x5A8B6C21, 6);
+    a.Add("b.txt", "bbbb");
+    a.Finish();
+    TempDir dir;
+    WriteFile(dir / "x.zip", a.Bytes());
+
+    for (bool loadComments : {false, true}) {
+        TReaderProbe zip;
+        zip.SetZipName(dir / "x.zip");
+        zip.ReadDirectory();
+        ASSERT_EQ(zip.EntryCount(), 2);
+        if (loadComments) {
+            EXPECT_EQ(zip.EntryComment(0), "comment of a");
+        }
+        EXPECT_EQ(zip.EntryAt(0).CentralExtra, std::vector<uint8_t>(6, 0xEE));
+        EXPECT_TRUE(zip.EntryAt(1).CentralExtra.empty());
+        EXPECT_EQ(zip.EntryComment(0), "comment of a");
+    }
 }
 
 TEST(VOZEvOvoRead, ChangedFileIsReadAgainOnTheNextQuery)
