@@ -148,6 +148,7 @@ bool TZipHeaderInfo::LoadCentral(TStream*& stream, const TNextDiskFunc& nextDisk
     UncompressedSize = GetU32(h + 24);
     NameLength = nameLength;
     CentralExtraLength = GetU16(h + 30);
+    CentralExtra.clear();  // the caller reads it: the stream is left after the name
     CommentLength = GetU16(h + 32);
     DiskStart = GetU16(h + 34);
     InternalAttributes = GetU16(h + 36);
@@ -185,6 +186,7 @@ bool TZipHeaderInfo::LoadLocal(TStream& stream)
     UncompressedSize = GetU32(h + 22);
     NameLength = nameLength;
     LocalExtraLength = GetU16(h + 28);
+    LocalExtra.clear();
     LocalHeaderOffset = static_cast<uint32_t>(startPosition);
     VersionMadeBy = 0;
     CommentLength = 0;
@@ -197,11 +199,12 @@ bool TZipHeaderInfo::LoadLocal(TStream& stream)
     return true;
 }
 
-void TZipHeaderInfo::StoreCentral(TStream& stream, const std::vector<uint8_t>& extra)
+void TZipHeaderInfo::StoreCentral(TStream& stream)
 {
     const std::string name = EncodedName();
     Flags = FlagsForStore();
     NameLength = static_cast<uint16_t>(name.size());
+    CentralExtraLength = static_cast<uint16_t>(CentralExtra.size());
     uint8_t h[kCentralHeaderSize];
     PutU32(h, kCentralHeaderSignature);
     PutU16(h + 4, VersionMadeBy);
@@ -224,11 +227,8 @@ void TZipHeaderInfo::StoreCentral(TStream& stream, const std::vector<uint8_t>& e
     PutU32(h + 42, LocalHeaderOffset);
     stream.WriteBuffer(h, sizeof h);
     stream.WriteBuffer(name.data(), static_cast<int64_t>(name.size()));
-    if (CentralExtraLength != 0) {
-        std::vector<uint8_t> bytes(extra.begin(), extra.begin() + std::min<size_t>(extra.size(), CentralExtraLength));
-        bytes.resize(CentralExtraLength, 0);
-        stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-    }
+    if (!CentralExtra.empty())
+        stream.WriteBuffer(CentralExtra.data(), static_cast<int64_t>(CentralExtra.size()));
     if (commentLength != 0)
         stream.WriteBuffer(comment_->data(), commentLength);
 }
@@ -238,6 +238,7 @@ void TZipHeaderInfo::StoreLocal(TStream& stream)
     const std::string name = EncodedName();
     Flags = FlagsForStore();
     NameLength = static_cast<uint16_t>(name.size());
+    LocalExtraLength = static_cast<uint16_t>(LocalExtra.size());
     LocalHeaderOffset = static_cast<uint32_t>(stream.Position());
     uint8_t h[kLocalHeaderSize];
     PutU32(h, kLocalHeaderSignature);
@@ -252,6 +253,8 @@ void TZipHeaderInfo::StoreLocal(TStream& stream)
     PutU16(h + 28, LocalExtraLength);
     stream.WriteBuffer(h, sizeof h);
     stream.WriteBuffer(name.data(), static_cast<int64_t>(name.size()));
+    if (!LocalExtra.empty())
+        stream.WriteBuffer(LocalExtra.data(), static_cast<int64_t>(LocalExtra.size()));
 }
 
 }  // namespace quiba

@@ -51,10 +51,11 @@ public:
     // Reads a local header; leaves the stream after the name.
     bool LoadLocal(TStream& stream);
 
-    // Writes the 46 fixed bytes, the name, exactly CentralExtraLength bytes of extra
-    // (taken from extra, zero-padded if it is shorter) and the comment.
-    void StoreCentral(TStream& stream, const std::vector<uint8_t>& extra = {});
-    // Sets LocalHeaderOffset to the position, writes the 30 fixed bytes and the name.
+    // Writes the 46 fixed bytes, the name, CentralExtra and the comment;
+    // CentralExtraLength is set from CentralExtra.
+    void StoreCentral(TStream& stream);
+    // Sets LocalHeaderOffset to the position, writes the 30 fixed bytes, the name and
+    // LocalExtra; LocalExtraLength is set from LocalExtra.
     void StoreLocal(TStream& stream);
 
     // The name as it goes on disk, and the flags that go with it (bit 11 follows it).
@@ -82,9 +83,11 @@ public:
     // held in memory): offsets into the archive are computed from it.
     uint16_t NameLength = 0;
     uint16_t CentralExtraLength = 0;
-    // The central header's extra field as read with the directory (empty for entries
-    // made in memory); format/ExtraFields.h finds the blocks in it.
+    // The extra fields the headers carry: the central one as read with the directory,
+    // the local one as read by whoever copies the entry's local header. A writer adds its
+    // blocks here before the header is stored; format/ExtraFields.h finds them.
     std::vector<uint8_t> CentralExtra;
+    std::vector<uint8_t> LocalExtra;
     uint16_t LocalExtraLength = 0;
     uint16_t CommentLength = 0;
     uint16_t DiskStart = 0;

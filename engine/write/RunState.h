@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -37,8 +36,6 @@ struct TRunState {
     uint64_t TotalBytes = 0;
     uint64_t BytesDone = 0;
     int CurrentDisk = 0;
-    // The central extra field bytes of entries taken over from the old archive.
-    std::map<const TZipHeaderInfo*, std::vector<uint8_t>> CentralExtras;
 };
 
 // done as a whole percentage of total, rounded to the nearest, at most 100 (0 when

@@ -329,7 +329,7 @@ bool TUpdateRun::AddItem(const std::string& item)
 }
 
 // Copies a kept entry as raw bytes: a new local header from the record (its name may
-// have changed), then the old extra field and data unchanged. A data descriptor that
+// have changed) with the old local extra field, then the data unchanged. A data descriptor that
 // followed the data is copied too: an encrypted entry with one is checked against its
 // time, so the flag that says so must stay, and with it the descriptor.
 void TUpdateRun::CopyEntry(std::unique_ptr<TZipHeaderInfo> entry, uint32_t oldOffset)
@@ -340,15 +340,12 @@ void TUpdateRun::CopyEntry(std::unique_ptr<TZipHeaderInfo> entry, uint32_t oldOf
     source.ReadBuffer(header, sizeof header);
     if (GetU32(header) != kLocalSignature)
         throw EBadZipFile("Not a valid zip file!");
-    entry->LocalExtraLength = GetU16(header + 28);
     source.Seek(oldOffset + 30 + GetU16(header + 26), soBeginning);
-    std::vector<uint8_t> centralExtra;
-    ReadCentralExtra(*entry, centralExtra);
-    source.Seek(oldOffset + 30 + GetU16(header + 26), soBeginning);
+    entry->LocalExtra.resize(GetU16(header + 28));
+    source.ReadBuffer(entry->LocalExtra.data(), static_cast<int64_t>(entry->LocalExtra.size()));
     entry->DiskStart = static_cast<uint16_t>(state_.CurrentDisk);
     entry->StoreLocal(*state_.Output);
-    uint64_t count = uint64_t(entry->LocalExtraLength) + entry->CompressedSize;
-    CopyRaw(source, count);
+    CopyRaw(source, entry->CompressedSize);
     if (entry->UsesDescriptor()) {
         uint8_t sig[4] = {};
         const int64_t at = source.Position();
@@ -356,25 +353,7 @@ void TUpdateRun::CopyEntry(std::unique_ptr<TZipHeaderInfo> entry, uint32_t oldOf
         source.Seek(at, soBeginning);
         CopyRaw(source, signed_ ? 16 : 12);
     }
-    if (!centralExtra.empty())
-        state_.CentralExtras[entry.get()] = std::move(centralExtra);
     AddToNewLists(std::move(entry));
-}
-
-// The bytes after the name in the entry's old central header.
-void TUpdateRun::ReadCentralExtra(const TZipHeaderInfo& entry, std::vector<uint8_t>& extra)
-{
-    if (entry.CentralExtraLength == 0 || entry.CentralHeaderOffset == 0)
-        return;
-    TStream& source = host_.ArchiveStream();
-    uint8_t header[46];
-    source.Seek(entry.CentralHeaderOffset, soBeginning);
-    source.ReadBuffer(header, sizeof header);
-    if (GetU32(header) != kCentralSignature)
-        throw EBadZipFile("Not a valid zip file!");
-    source.Seek(GetU16(header + 28), soCurrent);
-    extra.resize(entry.CentralExtraLength);
-    source.ReadBuffer(extra.data(), static_cast<int64_t>(extra.size()));
 }
 
 void TUpdateRun::LeaveOut(const TZipHeaderInfo& old)
@@ -441,8 +420,7 @@ void TUpdateRun::WriteDirectory()
     for (int i = 0; i < state_.NewMaster->Count(); ++i) {
         TZipHeaderInfo& entry = *state_.NewMaster->Get(i);
         const uint32_t at = static_cast<uint32_t>(out.Position());
-        auto extra = state_.CentralExtras.find(&entry);
-        entry.StoreCentral(out, extra == state_.CentralExtras.end() ? std::vector<uint8_t>() : extra->second);
+        entry.StoreCentral(out);
         entry.CentralHeaderOffset = at;
     }
     end.CentralSize = static_cast<uint32_t>(out.Position() - end.CentralOffset);

@@ -53,7 +53,6 @@ private:
     bool DecideEntry(int index, TItemMatcher& matcher);
     bool AddItem(const std::string& item);
     void CopyEntry(std::unique_ptr<TZipHeaderInfo> entry, uint32_t oldOffset);
-    void ReadCentralExtra(const TZipHeaderInfo& entry, std::vector<uint8_t>& extra);
     void LeaveOut(const TZipHeaderInfo& old);
     void CopyRaw(TStream& source, uint64_t count);
     void AddToNewLists(std::unique_ptr<TZipHeaderInfo> entry);

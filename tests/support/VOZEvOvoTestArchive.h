@@ -31,7 +31,7 @@ public:
         entry.CompressedSize = entry.UncompressedSize = static_cast<uint32_t>(data.size());
         entry.ExternalAttributes = 0x20;
         entry.InternalAttributes = 0;
-        entry.CentralExtraLength = centralExtra;
+        entry.CentralExtra.assign(centralExtra, 0xEE);
         entry.DiskStart = static_cast<uint16_t>(parts_.size() - 1);
         if (!comment.empty())
             entry.SetComment(comment);
@@ -51,10 +51,8 @@ public:
     void Finish(const std::string& archiveComment = {}, int splitAt = -1)
     {
         TMemoryStream directory;
-        for (auto& entry : entries_) {
-            std::vector<uint8_t> extra(entry.CentralExtraLength, 0xEE);
-            entry.StoreCentral(directory, extra);
-        }
+        for (auto& entry : entries_)
+            entry.StoreCentral(directory);
         const auto& bytes = directory.Bytes();
         TEndCentral end;
         end.CentralDisk = static_cast<uint16_t>(parts_.size() - 1);

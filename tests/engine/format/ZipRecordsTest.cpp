@@ -180,7 +180,8 @@ TEST(ZipHeaderInfo, LoadCentralFieldsNamesAndCodePages)
         // Written again, the header carries the same name bytes and fields.
         TMemoryStream out;
         info.SetLoadedComment("com");
-        info.StoreCentral(out, {'E', 'X', 'T', 'R'});
+        info.CentralExtra = {'E', 'X', 'T', 'R'};
+        info.StoreCentral(out);
         EXPECT_EQ(out.Bytes(), CentralHeader(c.raw, c.host, c.flags)) << c.raw;
     }
 }
