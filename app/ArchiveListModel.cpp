@@ -41,11 +41,12 @@ QColor FromColorRef(uint32_t value)
 
 }  // namespace
 
-QString RatioText(uint32_t packed, uint32_t size)
+QString RatioText(uint64_t packed, uint64_t size)
 {
     if (size == 0)
         return QStringLiteral("0%");
-    const uint64_t scaled = static_cast<uint64_t>(packed) * 100;
+    // A packed size is a stretch of the archive file, far below 2^57: the hundredfold fits.
+    const uint64_t scaled = packed * 100;
     uint64_t quotient = scaled / size;
     const uint64_t twiceRemainder = (scaled % size) * 2;
     if (twiceRemainder > size || (twiceRemainder == size && (quotient & 1)))

@@ -24,15 +24,15 @@ struct TListRow {
     QString fileName;
     QString path;  // stored folder with trailing "\", empty at the root
     double dateTime = 0;
-    uint32_t size = 0;
-    uint32_t packed = 0;
+    uint64_t size = 0;
+    uint64_t packed = 0;
     uint32_t attributes = 0;
     bool encrypted = false;
     bool hasComment = false;
 };
 
 // "100 - packed*100/size" rounded half to even, as "-2%", "50%"; "0%" for empty entries.
-QString RatioText(uint32_t packed, uint32_t size);
+QString RatioText(uint64_t packed, uint64_t size);
 // "R", "H", "S", "A", "T" for the set attribute bits, in that order.
 QString AttributeLetters(uint32_t attributes);
 // Locale short date and long time; the time is left out at exactly midnight.

@@ -115,7 +115,7 @@ void TMainform::ConnectWriterEvents()
         CancelRequested = false;
         StartProgress(100, QStringLiteral("Zipping, press ESC to cancel"));
     };
-    e.OnEndZip = [this](TVUDEvu&, const std::string& fileName, uint32_t uncompressed, uint32_t compressed, uint32_t) {
+    e.OnEndZip = [this](TVUDEvu&, const std::string& fileName, uint64_t uncompressed, uint64_t compressed, uint64_t) {
         log_->AddCommand(QStringLiteral("Zipped file ") + Q(fileName));
         log_->AddDetail(QStringLiteral("Compressed Size: ") + FormatSize(compressed));
         log_->AddDetail(QStringLiteral("Uncompressed Size: ") + FormatSize(uncompressed));

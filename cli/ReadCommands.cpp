@@ -183,12 +183,12 @@ int CommandList(int argc, char** argv)
             const std::string stored = zip.EntryFullName(i);
             if (!MatchesAny(patterns, stored))
                 continue;
-            const uint32_t size = zip.EntrySize(i);
-            const uint32_t packed = zip.EntryPackedSize(i);
+            const uint64_t size = zip.EntrySize(i);
+            const uint64_t packed = zip.EntryPackedSize(i);
             const DateParts d = DecodeDateTime(zip.EntryDateTime(i));
             const std::string flags =
                 std::string(zip.EntryComment(i).empty() ? "-" : "c") + (zip.EntryEncrypted(i) ? "e" : "-");
-            std::printf("%10" PRIu32 " %10" PRIu32 " %4d%% %04d-%02d-%02d %02d:%02d:%02d %s %s %s\n", size, packed,
+            std::printf("%10" PRIu64 " %10" PRIu64 " %4d%% %04d-%02d-%02d %02d:%02d:%02d %s %s %s\n", size, packed,
                         Ratio(size, packed), d.year, d.month, d.day, d.hour, d.minute, d.second,
                         AttributeText(zip.EntryAttributes(i)).c_str(), flags.c_str(), ToSlashes(stored).c_str());
             totalSize += size;

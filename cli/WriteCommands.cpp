@@ -325,7 +325,7 @@ int CommandAdd(int argc, char** argv)
             added.insert(name);
             current = ToSlashes(header.StoredName());
         };
-        zip.OnEndZip = [&](TVUDEvu&, const std::string&, uint32_t size, uint32_t packed, uint32_t) {
+        zip.OnEndZip = [&](TVUDEvu&, const std::string&, uint64_t size, uint64_t packed, uint64_t) {
             if (current.empty() || current.back() == '/') {
                 session.Info("     adding: " + current);
                 return;

@@ -83,10 +83,10 @@ void TEndCentral::Store(TStream& stream) const
     PutU32(h, Signature);
     PutU16(h + 4, ThisDisk);
     PutU16(h + 6, CentralDisk);
-    PutU16(h + 8, EntriesOnDisk);
-    PutU16(h + 10, TotalEntries);
-    PutU32(h + 12, CentralSize);
-    PutU32(h + 16, CentralOffset);
+    PutU16(h + 8, Classic16(EntriesOnDisk));
+    PutU16(h + 10, Classic16(TotalEntries));
+    PutU32(h + 12, Classic32(CentralSize));
+    PutU32(h + 16, Classic32(CentralOffset));
     PutU16(h + 20, commentLength);
     stream.WriteBuffer(h, sizeof h);
     if (commentLength != 0)

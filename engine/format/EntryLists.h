@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -29,13 +30,18 @@ public:
     void MoveInto(TSortedZip& master);
 
 private:
-    static uint64_t Key(const TZipHeaderInfo& entry)
-    {
-        return (static_cast<uint64_t>(entry.DiskStart) << 32) | entry.LocalHeaderOffset;
-    }
+    // Disk and local header offset: where the entry's data lies.
+    using TPlace = std::pair<uint16_t, uint64_t>;
+    static TPlace Key(const TZipHeaderInfo& entry) { return {entry.DiskStart, entry.LocalHeaderOffset}; }
+    struct TPlaceHash {
+        size_t operator()(const TPlace& place) const
+        {
+            return std::hash<uint64_t>()(place.second * 0x9E3779B97F4A7C15ull ^ place.first);
+        }
+    };
 
     std::vector<std::unique_ptr<TZipHeaderInfo>> entries_;
-    std::unordered_set<uint64_t> keys_;
+    std::unordered_set<TPlace, TPlaceHash> keys_;
 };
 
 // A non-owning view of master's entries in the given order, with the duplicate policy

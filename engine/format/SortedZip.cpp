@@ -49,10 +49,18 @@ int CompareNamesNoCase(std::string_view a, std::string_view b)
     return CompareJoined(TJoinedName{a, {}}, TJoinedName{b, {}}, true);
 }
 
-int CompressionPercent(uint32_t compressedSize, uint32_t uncompressedSize)
+int CompressionPercent(uint64_t compressedSize, uint64_t uncompressedSize)
 {
     if (uncompressedSize == 0)
         return 0;
+    if (compressedSize >= uncompressedSize)
+        return 100;
+    // Below 2^57 the hundredfold fits 64 bits; sizes beyond that lose nothing a whole
+    // percent can show when both drop their low bits.
+    while (compressedSize >= (uint64_t{1} << 57)) {
+        compressedSize >>= 8;
+        uncompressedSize >>= 8;
+    }
     const uint64_t scaled = static_cast<uint64_t>(compressedSize) * 100;
     uint64_t quotient = scaled / uncompressedSize;
     const uint64_t twiceRemainder = (scaled % uncompressedSize) * 2;

@@ -21,7 +21,7 @@ enum TZipSortMode : uint8_t {
 int CompareNamesNoCase(std::string_view a, std::string_view b);
 // Compressed size as a percentage of the uncompressed size: nearest integer (ties to
 // even), at most 100, 0 when the uncompressed size is 0.
-int CompressionPercent(uint32_t compressedSize, uint32_t uncompressedSize);
+int CompressionPercent(uint64_t compressedSize, uint64_t uncompressedSize);
 
 class TSortedZip : public TSortedObjectList<TZipHeaderInfo> {
 public:

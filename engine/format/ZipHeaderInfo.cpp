@@ -154,7 +154,7 @@ bool TZipHeaderInfo::LoadCentral(TStream*& stream, const TNextDiskFunc& nextDisk
     InternalAttributes = GetU16(h + 36);
     ExternalAttributes = GetU32(h + 38);
     LocalHeaderOffset = GetU32(h + 42);
-    CentralHeaderOffset = static_cast<uint32_t>(startPosition);
+    CentralHeaderOffset = static_cast<uint64_t>(startPosition);
     comment_.reset();
     MatchedForRun = false;
     Selected = false;
@@ -187,7 +187,7 @@ bool TZipHeaderInfo::LoadLocal(TStream& stream)
     NameLength = nameLength;
     LocalExtraLength = GetU16(h + 28);
     LocalExtra.clear();
-    LocalHeaderOffset = static_cast<uint32_t>(startPosition);
+    LocalHeaderOffset = static_cast<uint64_t>(startPosition);
     VersionMadeBy = 0;
     CommentLength = 0;
     DiskStart = 0;
@@ -213,8 +213,8 @@ void TZipHeaderInfo::StoreCentral(TStream& stream)
     PutU16(h + 10, CompressionMethod);
     PutU32(h + 12, DosDateTime);
     PutU32(h + 16, Crc32);
-    PutU32(h + 20, CompressedSize);
-    PutU32(h + 24, UncompressedSize);
+    PutU32(h + 20, Classic32(CompressedSize));
+    PutU32(h + 24, Classic32(UncompressedSize));
     PutU16(h + 28, NameLength);
     PutU16(h + 30, CentralExtraLength);
     // Only text actually held is written, and the stored length always says how much.
@@ -224,7 +224,7 @@ void TZipHeaderInfo::StoreCentral(TStream& stream)
     PutU16(h + 34, DiskStart);
     PutU16(h + 36, InternalAttributes);
     PutU32(h + 38, ExternalAttributes);
-    PutU32(h + 42, LocalHeaderOffset);
+    PutU32(h + 42, Classic32(LocalHeaderOffset));
     stream.WriteBuffer(h, sizeof h);
     stream.WriteBuffer(name.data(), static_cast<int64_t>(name.size()));
     if (!CentralExtra.empty())
@@ -239,7 +239,7 @@ void TZipHeaderInfo::StoreLocal(TStream& stream)
     Flags = FlagsForStore();
     NameLength = static_cast<uint16_t>(name.size());
     LocalExtraLength = static_cast<uint16_t>(LocalExtra.size());
-    LocalHeaderOffset = static_cast<uint32_t>(stream.Position());
+    LocalHeaderOffset = static_cast<uint64_t>(stream.Position());
     uint8_t h[kLocalHeaderSize];
     PutU32(h, kLocalHeaderSignature);
     PutU16(h + 4, VersionNeeded);
@@ -247,8 +247,8 @@ void TZipHeaderInfo::StoreLocal(TStream& stream)
     PutU16(h + 8, CompressionMethod);
     PutU32(h + 10, DosDateTime);
     PutU32(h + 14, Crc32);
-    PutU32(h + 18, CompressedSize);
-    PutU32(h + 22, UncompressedSize);
+    PutU32(h + 18, Classic32(CompressedSize));
+    PutU32(h + 22, Classic32(UncompressedSize));
     PutU16(h + 26, NameLength);
     PutU16(h + 28, LocalExtraLength);
     stream.WriteBuffer(h, sizeof h);

@@ -77,8 +77,8 @@ public:
     uint16_t CompressionMethod = 8;
     uint32_t DosDateTime = 0;
     uint32_t Crc32 = 0xFFFFFFFFu;
-    uint32_t CompressedSize = 0;    // includes the 12-byte encryption header
-    uint32_t UncompressedSize = 0;
+    uint64_t CompressedSize = 0;    // includes the 12-byte encryption header
+    uint64_t UncompressedSize = 0;
     // Length of the name as stored on disk (which may differ from the UTF-8 length
     // held in memory): offsets into the archive are computed from it.
     uint16_t NameLength = 0;
@@ -93,8 +93,8 @@ public:
     uint16_t DiskStart = 0;
     uint16_t InternalAttributes = 1;
     uint32_t ExternalAttributes = 32;  // archive attribute
-    uint32_t LocalHeaderOffset = 0;
-    uint32_t CentralHeaderOffset = 0;
+    uint64_t LocalHeaderOffset = 0;
+    uint64_t CentralHeaderOffset = 0;
     bool MatchedForRun = false;
     uint8_t TestState = 0;  // 0 untested, 1 passed, 2 failed
     bool Selected = false;

@@ -68,4 +68,27 @@ inline void PutU32(uint8_t* p, uint32_t v)
     p[3] = static_cast<uint8_t>(v >> 24);
 }
 
+inline uint64_t GetU64(const uint8_t* p)
+{
+    return static_cast<uint64_t>(GetU32(p)) | (static_cast<uint64_t>(GetU32(p + 4)) << 32);
+}
+
+inline void PutU64(uint8_t* p, uint64_t v)
+{
+    PutU32(p, static_cast<uint32_t>(v));
+    PutU32(p + 4, static_cast<uint32_t>(v >> 32));
+}
+
+// The value a classic 32- or 16-bit field holds: the value itself when it fits below
+// the all-ones mark, else the mark, which tells readers to take it from a Zip64 record.
+inline uint32_t Classic32(uint64_t v)
+{
+    return v >= 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(v);
+}
+
+inline uint16_t Classic16(uint64_t v)
+{
+    return v >= 0xFFFFu ? static_cast<uint16_t>(0xFFFFu) : static_cast<uint16_t>(v);
+}
+
 }  // namespace quiba

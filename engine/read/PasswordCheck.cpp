@@ -36,7 +36,7 @@ bool AcceptEntryPassword(TVOZEvOvo& owner, int index, TStream& stream, TTraditio
             throw EFatalUnzipError("Premature end of file reached");
         }
         if (check == expected) {
-            working.CompressedSize = static_cast<uint32_t>(size);
+            working.CompressedSize = size;
             return true;
         }
         if (!AskForAnotherPassword(owner, index))

@@ -372,12 +372,12 @@ TDateTime TVOZEvOvo::EntryDateTime(int index) const
     return Now();
 }
 
-uint32_t TVOZEvOvo::EntryPackedSize(int index) const
+uint64_t TVOZEvOvo::EntryPackedSize(int index) const
 {
     return EntryAt(index).CompressedSize;
 }
 
-uint32_t TVOZEvOvo::EntrySize(int index) const
+uint64_t TVOZEvOvo::EntrySize(int index) const
 {
     return EntryAt(index).UncompressedSize;
 }
@@ -744,13 +744,13 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
         uint16_t pendingExtra = 0;
         std::unique_ptr<TZipHeaderInfo> dropped;
         std::unordered_set<const TZipHeaderInfo*> completed;
-        const uint32_t headerCount = scanning_ ? static_cast<uint32_t>(master_->Count()) : endCentral_.TotalEntries;
+        const uint64_t headerCount = scanning_ ? static_cast<uint64_t>(master_->Count()) : endCentral_.TotalEntries;
         // Writers of more than 65535 entries leave a count that wrapped or saturated;
         // headers that still follow inside the declared directory are read too.
         const bool mayReadOn = !scanning_ && !fromCopy && endCentral_.ThisDisk == 0;
-        const int64_t directoryEnd = static_cast<int64_t>(endCentral_.CentralOffset) + endCentral_.CentralSize;
+        const int64_t directoryEnd = static_cast<int64_t>(endCentral_.CentralOffset + endCentral_.CentralSize);
 
-        for (uint32_t i = 0;; ++i) {
+        for (uint64_t i = 0;; ++i) {
             const bool beyondCount = i >= headerCount;
             if (beyondCount && !mayReadOn)
                 break;
@@ -791,7 +791,7 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
                 int index = 0;
                 if (master_->Find(entry.get(), index) && completed.insert(master_->Get(index)).second) {
                     TZipHeaderInfo* scanned = master_->Get(index);
-                    const uint32_t localOffset = scanned->LocalHeaderOffset;
+                    const uint64_t localOffset = scanned->LocalHeaderOffset;
                     scanned->Assign(*entry);
                     scanned->LocalHeaderOffset = localOffset;
                     read = scanned;
@@ -846,8 +846,8 @@ bool TVOZEvOvo::RebuildByScanning()
         return false;
     endCentral_.ThisDisk = 0;
     currentDisk_ = 0;
-    endCentral_.CentralOffset = static_cast<uint32_t>(stream_->Position());
-    endCentral_.TotalEntries = static_cast<uint16_t>(std::min(master_->Count(), 0xFFFF));
+    endCentral_.CentralOffset = static_cast<uint64_t>(stream_->Position());
+    endCentral_.TotalEntries = static_cast<uint64_t>(master_->Count());
     diskCount_ = 1;
     SetMultiMode(mmNone);
     return true;

@@ -155,8 +155,8 @@ public:
     std::string EntryPath(int index) const;
     std::string EntryFullName(int index) const;
     TDateTime EntryDateTime(int index) const;
-    uint32_t EntryPackedSize(int index) const;
-    uint32_t EntrySize(int index) const;
+    uint64_t EntryPackedSize(int index) const;
+    uint64_t EntrySize(int index) const;
     uint32_t EntryAttributes(int index) const;
     bool EntryEncrypted(int index) const;
     // Loaded from the archive the first time it is asked for.

@@ -77,7 +77,7 @@ std::unique_ptr<TZipHeaderInfo> TFileAdder::Add(const std::string& path)
             return nullptr;
         entry->ExternalAttributes = platform::GetFileAttributes(path).value_or(platform::faArchive);
         entry->DosDateTime = platform::GetFileDosDateTime(source->Handle()).value_or(DateTimeToDosDateTime(Now()));
-        entry->UncompressedSize = static_cast<uint32_t>(size);
+        entry->UncompressedSize = size;
     }
     NameEntry(*entry, path);
     // The folder the stored names start from has no name of its own: an entry for it
@@ -107,7 +107,7 @@ std::unique_ptr<TZipHeaderInfo> TFileAdder::Add(const std::string& path)
     }
     if (events_.OnEndZip)
         events_.OnEndZip(host_.Sender(), platform::ToNativePath(path), entry->UncompressedSize, entry->CompressedSize,
-                        static_cast<uint32_t>(state_.Output->Position()));
+                        static_cast<uint64_t>(state_.Output->Position()));
     return entry;
 }
 
@@ -154,7 +154,7 @@ void TFileAdder::NameEntry(TZipHeaderInfo& entry, const std::string& path) const
             rule.RootDir = ShortName(rule.RootDir);
     }
     entry.SetFileName(NamePart(stored));
-    entry.LocalHeaderOffset = static_cast<uint32_t>(state_.Output->Position());
+    entry.LocalHeaderOffset = static_cast<uint64_t>(state_.Output->Position());
     entry.InternalAttributes = entry.IsDirectory() || path.back() == '\\' ? 0 : 2;
     entry.DiskStart = static_cast<uint16_t>(state_.CurrentDisk);
     entry.SetDirectory(StoredDirectory(stored, rule));
@@ -192,7 +192,7 @@ void TFileAdder::WriteData(TZipHeaderInfo& entry, TStream& source, const std::st
     const bool store = settings_.PackLevel <= 0 || MatchesPatternList(settings_.NoCompressList, entry.FileName());
     if (store) {
         StoreData();
-        entry.CompressedSize = static_cast<uint32_t>(bytesRead_);
+        entry.CompressedSize = bytesRead_;
         entry.CompressionMethod = 0;
         entry.InternalAttributes = 0;
     } else {
@@ -201,7 +201,7 @@ void TFileAdder::WriteData(TZipHeaderInfo& entry, TStream& source, const std::st
             [this](const uint8_t* d, uint32_t n) { WriteOutput(d, n); });
     }
     entry.Crc32 = ~crc_;
-    entry.UncompressedSize = static_cast<uint32_t>(bytesRead_);
+    entry.UncompressedSize = bytesRead_;
     if (encrypt_) {
         // A file that changed between the two readings would get a header that does
         // not fit its data: no reader could open the entry.

@@ -222,7 +222,7 @@ void TMultiVolumeWriter::StartEntry(TZipHeaderInfo& entry)
     if (RoomLeft() <= static_cast<int64_t>(entry.LocalRecordSize()))
         NextVolume();
     entry.DiskStart = static_cast<uint16_t>(disk_);
-    entry.LocalHeaderOffset = static_cast<uint32_t>(output_->Position());
+    entry.LocalHeaderOffset = static_cast<uint64_t>(output_->Position());
 }
 
 // ---- An entry's data ---------------------------------------------------------------------
@@ -314,7 +314,7 @@ void TMultiVolumeWriter::CopyOntoVolumes(TZipHeaderInfo& entry, TStream& data, u
 
 void TMultiVolumeWriter::WriteDirectory(TSortedZip& entries, TEndCentral& end)
 {
-    end.CentralOffset = static_cast<uint32_t>(output_->Position());
+    end.CentralOffset = static_cast<uint64_t>(output_->Position());
     end.CentralDisk = static_cast<uint16_t>(disk_);
     uint64_t earlierVolumes = 0;  // bytes of directory on the volumes before this one
     int64_t startHere = output_->Position();
@@ -331,11 +331,11 @@ void TMultiVolumeWriter::WriteDirectory(TSortedZip& entries, TEndCentral& end)
                 end.CentralDisk = static_cast<uint16_t>(disk_);
             }
         }
-        entry.CentralHeaderOffset = static_cast<uint32_t>(output_->Position());
+        entry.CentralHeaderOffset = static_cast<uint64_t>(output_->Position());
         entry.StoreCentral(*output_);
         ++headersHere;
     }
-    end.CentralSize = static_cast<uint32_t>(earlierVolumes + static_cast<uint64_t>(output_->Position() - startHere));
+    end.CentralSize = earlierVolumes + static_cast<uint64_t>(output_->Position() - startHere);
     // The end record is never split: with too little room it goes alone onto a new
     // volume.
     if (RoomLeft() < static_cast<int64_t>(end.RecordSize())) {
@@ -343,8 +343,8 @@ void TMultiVolumeWriter::WriteDirectory(TSortedZip& entries, TEndCentral& end)
         headersHere = 0;
     }
     end.ThisDisk = static_cast<uint16_t>(disk_);
-    end.EntriesOnDisk = static_cast<uint16_t>(headersHere);
-    end.TotalEntries = static_cast<uint16_t>(entries.Count());
+    end.EntriesOnDisk = static_cast<uint64_t>(headersHere);
+    end.TotalEntries = static_cast<uint64_t>(entries.Count());
     end.CommentOffset = output_->Position() + 22;
     end.Store(*output_);
 }

@@ -332,15 +332,15 @@ bool TUpdateRun::AddItem(const std::string& item)
 // have changed) with the old local extra field, then the data unchanged. A data descriptor that
 // followed the data is copied too: an encrypted entry with one is checked against its
 // time, so the flag that says so must stay, and with it the descriptor.
-void TUpdateRun::CopyEntry(std::unique_ptr<TZipHeaderInfo> entry, uint32_t oldOffset)
+void TUpdateRun::CopyEntry(std::unique_ptr<TZipHeaderInfo> entry, uint64_t oldOffset)
 {
     TStream& source = host_.ArchiveStream();
     uint8_t header[30];
-    source.Seek(oldOffset, soBeginning);
+    source.Seek(static_cast<int64_t>(oldOffset), soBeginning);
     source.ReadBuffer(header, sizeof header);
     if (GetU32(header) != kLocalSignature)
         throw EBadZipFile("Not a valid zip file!");
-    source.Seek(oldOffset + 30 + GetU16(header + 26), soBeginning);
+    source.Seek(static_cast<int64_t>(oldOffset) + 30 + GetU16(header + 26), soBeginning);
     entry->LocalExtra.resize(GetU16(header + 28));
     source.ReadBuffer(entry->LocalExtra.data(), static_cast<int64_t>(entry->LocalExtra.size()));
     entry->DiskStart = static_cast<uint16_t>(state_.CurrentDisk);
@@ -415,15 +415,15 @@ void TUpdateRun::WriteDirectory()
     }
     TStream& out = *state_.Output;
     TEndCentral& end = state_.NewEnd;
-    end.CentralOffset = static_cast<uint32_t>(out.Position());
+    end.CentralOffset = static_cast<uint64_t>(out.Position());
     end.CentralDisk = static_cast<uint16_t>(state_.CurrentDisk);
     for (int i = 0; i < state_.NewMaster->Count(); ++i) {
         TZipHeaderInfo& entry = *state_.NewMaster->Get(i);
-        const uint32_t at = static_cast<uint32_t>(out.Position());
+        const uint64_t at = static_cast<uint64_t>(out.Position());
         entry.StoreCentral(out);
         entry.CentralHeaderOffset = at;
     }
-    end.CentralSize = static_cast<uint32_t>(out.Position() - end.CentralOffset);
+    end.CentralSize = static_cast<uint64_t>(out.Position()) - end.CentralOffset;
     end.ThisDisk = static_cast<uint16_t>(state_.CurrentDisk);
     end.CommentOffset = out.Position() + 22;
     end.Store(out);

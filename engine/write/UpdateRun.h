@@ -52,7 +52,7 @@ private:
     // Returns true when the entry goes on to be copied.
     bool DecideEntry(int index, TItemMatcher& matcher);
     bool AddItem(const std::string& item);
-    void CopyEntry(std::unique_ptr<TZipHeaderInfo> entry, uint32_t oldOffset);
+    void CopyEntry(std::unique_ptr<TZipHeaderInfo> entry, uint64_t oldOffset);
     void LeaveOut(const TZipHeaderInfo& old);
     void CopyRaw(TStream& source, uint64_t count);
     void AddToNewLists(std::unique_ptr<TZipHeaderInfo> entry);

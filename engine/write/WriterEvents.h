@@ -21,8 +21,8 @@ struct TWriterEvents {
                                                   TEndCentral& EndCentralRecord, bool& StopNow)>;
     using TStartZipEvent =
         std::function<void(TVUDEvu& Sender, const std::string& FName, TZipHeaderInfo& ZipHeader, bool& Skip)>;
-    using TEndZipEvent = std::function<void(TVUDEvu& Sender, const std::string& FName, uint32_t UncompressedSize,
-                                            uint32_t CompressedSize, uint32_t CurrentZipSize)>;
+    using TEndZipEvent = std::function<void(TVUDEvu& Sender, const std::string& FName, uint64_t UncompressedSize,
+                                            uint64_t CompressedSize, uint64_t CurrentZipSize)>;
     using TFileSkipEvent = std::function<void(TVUDEvu& Sender, const std::string& FName, bool& Skip)>;
     using TFileNameEvent = std::function<void(TVUDEvu& Sender, const std::string& FName)>;
     using TZipCompleteEvent = std::function<void(TVUDEvu& Sender, int FileCount)>;

@@ -60,8 +60,9 @@ std::string ComponentListing(const std::string& archive)
         TDateTime when = zip.EntryDateTime(i);
         const DateParts d = DecodeDateTime(when);
         char line[256];
-        std::snprintf(line, sizeof line, "|%u|%u|%08x|%04d-%02d-%02d %02d:%02d:%02d|%08x|", zip.EntrySize(i),
-                      zip.EntryPackedSize(i), 0u, d.year, d.month, d.day, d.hour, d.minute, d.second,
+        std::snprintf(line, sizeof line, "|%llu|%llu|%08x|%04d-%02d-%02d %02d:%02d:%02d|%08x|",
+                      static_cast<unsigned long long>(zip.EntrySize(i)),
+                      static_cast<unsigned long long>(zip.EntryPackedSize(i)), 0u, d.year, d.month, d.day, d.hour, d.minute, d.second,
                       zip.EntryAttributes(i));
         std::string text = name + line + Hex(zip.EntryComment(i)) + "\n";
         out += text;

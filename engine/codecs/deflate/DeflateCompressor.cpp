@@ -102,7 +102,7 @@ TDeflateResult TDeflateCompressor::Compress(int packLevel, uint16_t internalAttr
     return result;
 }
 
-uint32_t TDeflateCompressor::CompressEntry(TZipHeaderInfo& entry, int packLevel,
+uint64_t TDeflateCompressor::CompressEntry(TZipHeaderInfo& entry, int packLevel,
                                            const TDeflateReadRoutine& input,
                                            const TDeflateWriteRoutine& output)
 {
@@ -357,7 +357,7 @@ unsigned TDeflateCompressor::QuadWalk(unsigned firstMatch, unsigned below,
 void TDeflateCompressor::FlushBlock(bool eof)
 {
     const uint8_t* buf = blockStart_ >= 0 ? window_.get() + blockStart_ : nullptr;
-    const uint32_t size = trees_.FlushBlock(buf, Span(), eof);
+    const uint64_t size = trees_.FlushBlock(buf, Span(), eof);
     if (eof)
         compressedSize_ = size;
 }

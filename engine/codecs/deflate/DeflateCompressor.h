@@ -28,7 +28,7 @@ inline constexpr uint16_t kDeflateFlagMaximum = 0x0002;
 inline constexpr uint16_t kDeflateFlagFast = 0x0004;
 
 struct TDeflateResult {
-    uint32_t CompressedSize = 0;      // bytes written through the output routine
+    uint64_t CompressedSize = 0;      // bytes written through the output routine
     uint16_t CompressionMethod = 8;   // 8, or 0 when the whole file was stored as is
     uint16_t FlagBits = 0;            // to be or-ed into the entry's flags
     uint16_t InternalAttributes = 0;  // 1 text, 0 binary (or the value passed when decided)
@@ -50,7 +50,7 @@ public:
 
     // The same for an entry record: reads its InternalAttributes, then sets its flag
     // bits, internal attributes, compressed size and (when stored) method.
-    uint32_t CompressEntry(TZipHeaderInfo& entry, int packLevel,
+    uint64_t CompressEntry(TZipHeaderInfo& entry, int packLevel,
                            const TDeflateReadRoutine& input, const TDeflateWriteRoutine& output);
 
 private:
@@ -105,7 +105,7 @@ private:
     int32_t blockStart_ = 0;     // negative once the block's start slid out of the window
     bool eofile_ = false;
     unsigned windowHigh_ = 0;    // bytes of the window this file has written (to clear)
-    uint32_t compressedSize_ = 0;
+    uint64_t compressedSize_ = 0;
 };
 
 }  // namespace quiba

@@ -403,7 +403,7 @@ void TDeflateTrees::CopyBlock(const uint8_t* buf, uint32_t len, bool header)
     writer_.WriteRaw(buf, len);
 }
 
-uint32_t TDeflateTrees::FlushBlock(const uint8_t* buf, uint32_t storedLen, bool eof)
+uint64_t TDeflateTrees::FlushBlock(const uint8_t* buf, uint32_t storedLen, bool eof)
 {
     flagBuf_[lastFlags_] = flags_;  // the flags of the last, incomplete group
 
@@ -456,7 +456,7 @@ uint32_t TDeflateTrees::FlushBlock(const uint8_t* buf, uint32_t storedLen, bool 
         return 0;
     writer_.Windup();
     compressedLen_ += 7;
-    return static_cast<uint32_t>(compressedLen_ >> 3);
+    return compressedLen_ >> 3;
 }
 
 }  // namespace quiba::flate

@@ -55,7 +55,7 @@ public:
     // Ends the current block. buf is the block's input when it is still in the window
     // (else null), storedLen its length. For the last block the bit buffer is flushed
     // and the total compressed size in bytes is returned (else 0).
-    uint32_t FlushBlock(const uint8_t* buf, uint32_t storedLen, bool eof);
+    uint64_t FlushBlock(const uint8_t* buf, uint32_t storedLen, bool eof);
 
     // Results of the file once its last block is out.
     bool StoredFile() const { return storedFile_; }

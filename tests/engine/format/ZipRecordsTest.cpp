@@ -34,7 +34,7 @@ TEST(EndCentral, LocateAcceptsEmptyRejectsTinyFiles)
     TMemoryStream empty;
     TEndCentral end;
     EXPECT_TRUE(end.Locate(empty));
-    EXPECT_EQ(end.TotalEntries, 0);
+    EXPECT_EQ(end.TotalEntries, 0u);
     for (size_t size : {1u, 21u}) {
         TMemoryStream tiny(std::vector<uint8_t>(size, 'P'));
         EXPECT_FALSE(end.Locate(tiny)) << size;
@@ -52,7 +52,7 @@ TEST(EndCentral, LocateTakesTheSignatureNearestTheEnd)
     TMemoryStream stream(bytes);
     TEndCentral end;
     ASSERT_TRUE(end.Locate(stream));
-    EXPECT_EQ(end.TotalEntries, 0x0707);
+    EXPECT_EQ(end.TotalEntries, 0x0707u);
     EXPECT_EQ(end.CommentOffset, static_cast<int64_t>(100 + 22 + 7 + 22));
 }
 

@@ -708,7 +708,7 @@ TEST_P(VOZEvOvoWrappedToZero, DirectoryIsReadWhenTheCountSaysNone)
     TVOZEvOvo zip;
     zip.SetZipName(dir / "many.zip");
     zip.ReadDirectory();
-    EXPECT_EQ(zip.EndCentral().TotalEntries, 0);
+    EXPECT_EQ(zip.EndCentral().TotalEntries, 0u);
     ASSERT_EQ(zip.EntryCount(), count);
     EXPECT_EQ(zip.EntryFullName(0), "f0");
     EXPECT_EQ(zip.EntryFullName(count - 1), "f" + std::to_string(count - 1));

@@ -423,7 +423,7 @@ TEST_F(MultiVolumeBlocks, ProgressCountsBothPassesAndSpanCopiesAreAnnounced)
         copies.emplace_back(name, size);
         copyStarts.push_back(file.size());
     };
-    zip.OnEndZip = [&](TVUDEvu&, const std::string&, uint32_t, uint32_t, uint32_t) {
+    zip.OnEndZip = [&](TVUDEvu&, const std::string&, uint64_t, uint64_t, uint64_t) {
         ends.push_back(file.size());
         totalAtLastEnd = total.size();
     };
