@@ -196,7 +196,7 @@ void TFileAdder::WriteData(TZipHeaderInfo& entry, TStream& source, const std::st
         entry.CompressionMethod = 0;
         entry.InternalAttributes = 0;
     } else {
-        state_.Compressor.CompressEntry(
+        state_.Compressor().CompressEntry(
             entry, std::min(settings_.PackLevel, 9), [this](uint8_t* d, uint32_t n) { return ReadInput(d, n); },
             [this](const uint8_t* d, uint32_t n) { WriteOutput(d, n); });
     }

@@ -9,4 +9,11 @@ TRunState::TRunState()
     NewEnd.Reset();
 }
 
+TDeflateCompressor& TRunState::Compressor()
+{
+    if (!compressor_)
+        compressor_ = std::make_unique<TDeflateCompressor>();
+    return *compressor_;
+}
+
 }  // namespace quiba

@@ -27,7 +27,9 @@ struct TRunState {
     TStream* Output = nullptr;  // the guarded archive output
     // The volumes of a multi-volume run; none otherwise.
     TMultiVolumeWriter* Volumes = nullptr;
-    TDeflateCompressor Compressor;
+    // Made on first use: its tables take time to clear, and a run that only copies
+    // entries (remove, comment) never compresses.
+    TDeflateCompressor& Compressor();
     // The new archive's entries in physical order, and their stored names (exact: names
     // that differ in letter case alone are two entries).
     std::unique_ptr<TSortedZip> NewMaster;
@@ -36,6 +38,9 @@ struct TRunState {
     uint64_t TotalBytes = 0;
     uint64_t BytesDone = 0;
     int CurrentDisk = 0;
+
+private:
+    std::unique_ptr<TDeflateCompressor> compressor_;
 };
 
 // done as a whole percentage of total, rounded to the nearest, at most 100 (0 when
