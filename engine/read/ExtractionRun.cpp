@@ -2,7 +2,9 @@
 
 #include "codecs/DecoderDispatch.h"
 #include "read/ExtractTarget.h"
+#include "read/OverlapCheck.h"
 #include "read/PasswordCheck.h"
+#include "read/RoomCheck.h"
 #include "io/PathHelpers.h"
 #include "read/VOZEvOvo.h"
 #include "io/WildcardList.h"
@@ -64,9 +66,6 @@ void TExtractionRun::Body()
 {
     // The frame sees the run only as its host.
     frame_ = std::make_unique<TDecompressFrame>(static_cast<TDecompressHost&>(*this));
-    const std::string destDir = owner_.DestDir();
-    if (!destDir.empty() && !DirExists(EnginePath(destDir)))
-        ForceDirectories(EnginePath(destDir));
 
     // A multi-disk set is visited in disk and offset order, so that each part is asked
     // for once, in sequence.
@@ -78,6 +77,12 @@ void TExtractionRun::Body()
     }
 
     ChooseEntries();
+    if (!testing_) {
+        RefuseBeforeWriting();
+        const std::string destDir = owner_.DestDir();
+        if (!destDir.empty() && !DirExists(EnginePath(destDir)))
+            ForceDirectories(EnginePath(destDir));
+    }
     bool stopNow = false;
     if (owner_.OnStartUnZipInfo)
         owner_.OnStartUnZipInfo(owner_, filesToProcess_, totalBytes_, stopNow);
@@ -188,6 +193,22 @@ void TExtractionRun::ChooseEntries()
     frame_->SetRunTotal(totalBytes_);
 }
 
+// An extraction that cannot be done whole is refused before it writes anything, the
+// destination folder included: entries that overlap others are never extracted, and
+// the entries taken must fit on the destination's volume (unless the handler of
+// OnNotEnoughRoom says to go on).
+void TExtractionRun::RefuseBeforeWriting()
+{
+    if (owner_.EntriesOverlap()) {
+        for (const int i : order_) {
+            const TZipHeaderInfo& entry = *owner_.View().Get(i);
+            if (entry.MatchedForRun && owner_.overlap_.Overlaps(entry))
+                throw EOverlappingEntries();
+        }
+    }
+    CheckRoomForExtraction(owner_, static_cast<uint64_t>(totalBytes_));
+}
+
 void TExtractionRun::Choose(int index, bool chosen)
 {
     TZipHeaderInfo& entry = *owner_.View().Get(index);
@@ -211,14 +232,20 @@ void TExtractionRun::ProcessEntry(int index)
     const std::string fname =
         testing_ ? std::string() : ExtractDestination(owner_.DestDir(), owner_.RootDir(), working_, owner_.RecreateDirs);
     if (working_.FileName().empty())
-        ProcessDirectoryEntry(fname);
+        ProcessDirectoryEntry(index, fname);
     else
         ProcessFileEntry(index, fname);
 }
 
-// A directory entry raises no event; it counts as extracted.
-void TExtractionRun::ProcessDirectoryEntry(const std::string& folder)
+// A directory entry raises no event; it counts as extracted. One whose stored name
+// names no folder at all ("", "/", "./", "../") is skipped with an event instead of
+// being counted for nothing.
+void TExtractionRun::ProcessDirectoryEntry(int index, const std::string& folder)
 {
+    if (!testing_ && ConfinedRelativePath(working_.StoredName()).empty()) {
+        Skip(skipCreateError, working_.StoredName(), index, true);
+        return;
+    }
     if (!testing_ && owner_.RecreateDirs && !folder.empty() && !DirExists(EnginePath(folder)))
         ForceDirectories(EnginePath(folder));
     ++extracted_;
@@ -227,6 +254,16 @@ void TExtractionRun::ProcessDirectoryEntry(const std::string& folder)
 void TExtractionRun::ProcessFileEntry(int index, std::string fname)
 {
     const int64_t dataStart = LocateData();
+    // The local header tells where the data really starts: data that runs into the
+    // next entry is refused (also when only the local name or extra field shows it).
+    const TZipHeaderInfo& listed = *owner_.View().Get(index);
+    if (owner_.overlap_.Overlaps(listed) ||
+        DataReachesNextHeader(*owner_.master_, listed, static_cast<uint64_t>(dataStart))) {
+        // A test of one entry has only its verdict to tell: failed.
+        if (testing_ && !tested_)
+            return;
+        throw EOverlappingEntries();
+    }
     bool skip = false;
     if (owner_.OnStartUnZip)
         owner_.OnStartUnZip(owner_, index, fname, skip);

@@ -60,10 +60,11 @@ private:
     void Finish();
     void ChooseEntries();
     void Choose(int index, bool chosen);
+    void RefuseBeforeWriting();
     void BetweenEntries();
     void TestWithVerdict(int index);
     void ProcessEntry(int index);
-    void ProcessDirectoryEntry(const std::string& folder);
+    void ProcessDirectoryEntry(int index, const std::string& folder);
     void ProcessFileEntry(int index, std::string fname);
     int64_t LocateData();
     bool OpenTarget(int index, std::string& fname);

@@ -569,6 +569,7 @@ void TVOZEvOvo::FreeLists()
     directoryRead_ = false;
     // The flag describes the directory in memory, so it goes with it.
     rebuilt_ = false;
+    overlap_.Clear();
 }
 
 void TVOZEvOvo::BuildView(TZipSortMode mode)
@@ -626,6 +627,7 @@ void TVOZEvOvo::ReadDirectoryFromStream()
     FreeLists();
     // Scanning describes the read in progress: a new read starts from the directory.
     scanning_ = false;
+    sharedHeaderClaim_ = {};
 
     // An archive whose end record is missing may be the first volume of a set with a
     // copy of the directory beside it.
@@ -684,6 +686,7 @@ void TVOZEvOvo::ReadDirectoryFromStream()
     if (window)
         directory = window.get();
     ReadCentralHeaders(directory, fromCopy);
+    CheckOverlap();
 
     // The part holding the archive comment may not be at hand later: read it now.
     if ((endCentral_.ThisDisk != 0 || fromCopy) && endCentral_.HasComment()) {
@@ -802,6 +805,8 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
                 // trusted.
                 if (beyondCount)
                     break;
+                sharedHeaderClaim_ = {std::max<uint64_t>(endCentral_.TotalEntries, uint64_t(i) + 1),
+                                      entry->DiskStart, entry->LocalHeaderOffset};
                 if (!RebuildByScanning())
                     FailBadZip();
                 directory = stream_.get();
@@ -828,6 +833,20 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
         if (!scanning_)
             builder.MoveInto(*master_);
         return true;
+    }
+}
+
+// Sharing bytes between entries is how an archive is built to expand far beyond its
+// size; no sound writer does it. The verdict is taken on the list as it now stands, so
+// that also the central sizes a rebuilt list took over are checked.
+void TVOZEvOvo::CheckOverlap()
+{
+    overlap_ = CheckEntrySpans(*master_);
+    JudgeSharedHeaderClaim(*master_, sharedHeaderClaim_, overlap_);
+    sharedHeaderClaim_ = {};
+    if (overlap_.Found() && !ListOverlapping) {
+        CloseArchive();
+        throw EOverlappingEntries();
     }
 }
 

@@ -18,6 +18,7 @@
 #include "format/EndCentral.h"
 #include "format/SortedZip.h"
 #include "base/Stream.h"
+#include "read/OverlapCheck.h"
 #include "read/UserInterfaceHooks.h"
 #include "format/ZipHeaderInfo.h"
 #include "format/ZipTypes.h"
@@ -46,6 +47,8 @@ public:
     using TUnZipCompleteEvent = std::function<void(TVOZEvOvo& Sender, int FileCount)>;
     using TDecryptEvent =
         std::function<void(TVOZEvOvo& Sender, uint8_t* buffer, int length, const std::string& Password)>;
+    using TNotEnoughRoomEvent = std::function<void(TVOZEvOvo& Sender, uint64_t Needed, uint64_t Free,
+                                                   const std::string& Folder, bool& ExtractAnyway)>;
 
     TVOZEvOvo();
     virtual ~TVOZEvOvo();
@@ -84,6 +87,10 @@ public:
     bool ReplaceReadOnly = false;
     bool FlushFilesOnClose = false;
     bool OEMConvert = true;
+    // An archive whose entries overlap (EOverlappingEntries) is read all the same, for
+    // listing: its overlapping entries are refused by extraction and tests, and the
+    // writer changes nothing in it.
+    bool ListOverlapping = false;
 
     // Password for encrypted entries.
     std::string Password;
@@ -103,6 +110,11 @@ public:
     TGetNextDiskEvent OnGetNextDisk;
     TUnZipCompleteEvent OnUnZipComplete;
     TDecryptEvent OnDecrypt;
+    // Asked before an extraction writes anything when the entries it takes need more
+    // bytes than the destination's volume has free (Needed: their uncompressed sizes
+    // added up; Folder: the destination, native). ExtractAnyway starts false; left
+    // false, or without a handler, the run ends with ENotEnoughRoom.
+    TNotEnoughRoomEvent OnNotEnoughRoom;
 
     // ---- Environment -----------------------------------------------------------------
     // Dialogs, message boxes, cursor and message processing (see UserInterfaceHooks.h).
@@ -176,6 +188,10 @@ public:
     int CurrentDisk() const { return currentDisk_; }
     // True when the directory in memory was rebuilt from the local headers.
     bool Rebuilt() const { return rebuilt_; }
+    // True when the directory in memory has entries that overlap (only ever read with
+    // ListOverlapping on); EntryOverlaps tells which.
+    bool EntriesOverlap() const { return overlap_.Found(); }
+    bool EntryOverlaps(int index) const { return overlap_.Overlaps(EntryAt(index)); }
     bool Busy() const { return busy_; }
     const TEndCentral& EndCentral() const { return endCentral_; }
     // The last error an extraction reported in a message box.
@@ -242,6 +258,10 @@ protected:
     bool scanning_ = false;
     // The scan runs once per archive: a second request fails.
     bool scanDone_ = false;
+    // The entries of the directory in memory that overlap others.
+    TOverlapVerdict overlap_;
+    // Two central records named one local header (kept across the rebuild that follows).
+    TSharedHeaderClaim sharedHeaderClaim_;
 
     // Read a comment from stream into the directory in memory, without checking the
     // file again (the writer loads them all before a run).
@@ -259,6 +279,9 @@ private:
     static std::unique_ptr<TStream> ReadTail(TStream& stream);
     static constexpr int64_t kDirectoryInMemoryLimit = int64_t(64) << 20;
     bool RebuildByScanning();
+    // Takes the overlap verdict on the list just read; refuses an overlapping archive
+    // unless ListOverlapping asks to read it for listing.
+    void CheckOverlap();
     std::optional<platform::TFileStamp> StampOfOpenFile() const;
     [[noreturn]] void FailBadZip();
 

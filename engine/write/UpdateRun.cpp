@@ -139,6 +139,11 @@ void TUpdateRun::Body()
         // Read first: the old comment and entries must be known before the new end
         // record is started, or an update of an archive not read yet loses its comment.
         host_.ReadArchiveForRun();
+        // An archive whose entries overlap is open for listing only: copying its
+        // entries would write the bytes they share once for each of them. A repair
+        // keeps only the entries that passed their test, which overlapping ones fail.
+        if (reader_.EntriesOverlap() && kind_ != TRunKind::Repair)
+            throw EOverlappingEntries();
         if (reader_.DiskCount() > 1)
             throw Exception(kMultiDiskArchiveUnchangeable);
         reader_.SortEntries(ByNone);
