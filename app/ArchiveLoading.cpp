@@ -68,6 +68,7 @@ void TMainform::connectArchiveCommands()
     ConnectUpdateCommands();
     ConnectFileCommands();
     ConnectMakeExeCommand();
+    ConnectToolCommands();
 }
 
 void TMainform::SetCaption(const QString& caption)

@@ -36,6 +36,7 @@
 #include "QuibaListView.h"
 #include "write/VUDEvu.h"
 #include "FormPlacement.h"
+#include "ListExtendedStyles.h"
 #include "LogDisplay.h"
 #include "Options.h"
 #include "Prompts.h"
@@ -480,7 +481,7 @@ void TMainform::RebuildRecentMenu()
     recentMenu_->setEnabled(!recentFiles_.isEmpty());
 }
 
-void TMainform::RestoreSettings()
+void TMainform::ApplyOptions()
 {
     const bool showTree = options_.GetOption(optShowTree).toBool();
     tree_->setVisible(showTree);
@@ -489,6 +490,7 @@ void TMainform::RestoreSettings()
     splitter_->setSizes({treeWidth, std::max(width() - treeWidth, 100)});
     SetViewStyle(options_.GetOption(optViewStyle).toInt());
     extendedStyles_ = options_.GetOption(optExtendedStyles).toInt();
+    ApplyExtendedStyles(*list_, extendedStyles_);
     OpenDialogFolder = options_.GetOption(optOpenDlgInitialDir).toString();
     engine_->TempPath = TempFolder().toStdString();
     SaveDialogFolder = options_.GetOption(optSaveDlgInitialDir).toString();
@@ -500,6 +502,11 @@ void TMainform::RestoreSettings()
     while (recentFiles_.size() > recentMax_)
         recentFiles_.removeLast();
     RebuildRecentMenu();
+}
+
+void TMainform::RestoreSettings()
+{
+    ApplyOptions();
     auto& settings = options_.Settings();
     list_->RestoreLayout(settings.value(QStringLiteral("View/Header")).toByteArray());
     restoreState(settings.value(QStringLiteral("Toolbars/State")).toByteArray());
@@ -507,7 +514,7 @@ void TMainform::RestoreSettings()
     Actions.ViewToolbar->setChecked(!toolbar_->isHidden());
 }
 
-void TMainform::SaveSettings()
+void TMainform::StoreWindowOptions()
 {
     options_.SetOption(optViewStyle, viewStyle_);
     options_.SetOption(optExtendedStyles, extendedStyles_);
@@ -516,6 +523,11 @@ void TMainform::SaveSettings()
     options_.SetOption(optTreeWidth, tree_->isHidden() ? options_.GetOption(optTreeWidth).toInt() : tree_->width());
     options_.SetOption(optShowTree, !tree_->isHidden());
     options_.SetOption(optRecentFiles, recentFiles_.join(QLatin1Char('\n')), true);
+}
+
+void TMainform::SaveSettings()
+{
+    StoreWindowOptions();
     auto& settings = options_.Settings();
     SaveFormPlacement(*this, QStringLiteral("MainForm"), settings);
     options_.SetOption(optQuibaPath, QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));

@@ -75,6 +75,11 @@ public:
     void EnableArchiveButtons(bool enabled);
     void RestoreSettings();
     void SaveSettings();
+    // The window's settings that are options: folder tree, view style, the list's
+    // extended styles, dialog folders, log panel, recent files and their number,
+    // temporary folder. Applied from the store, and put into it (without a write).
+    void ApplyOptions();
+    void StoreWindowOptions();
     void DoMainMenuUpdate();
     void SetViewStyle(int style);
     int ViewStyle() const { return viewStyle_; }
@@ -123,6 +128,20 @@ public:
     // An engine error that ended a command: an error line and the error box; nothing
     // when failure is empty.
     void ReportFailure(const QString& failure);
+
+    // The whole-archive tools and the Options dialog (ToolCommands.cpp).
+    // Options...: the dialog on the given page (TOptionsForm::Page); "&OK" re-applies
+    // the window's settings and the list's columns.
+    void Options1Click(int page = 0);
+    // UUEncode: a uuencoded copy of the archive beside it.
+    void UUEncode1Click();
+    // Virus Scan...: the archive extracted into a new folder and the scanner started on it.
+    void VirusScan1Click();
+    // Mail ZIP... (and the editor's Send...): the archive attached to a new message.
+    void MailZIP1Click();
+    // The archive list's column widths in column order (0 = hidden), and setting them.
+    QList<int> ColumnWidths();
+    void SetColumnWidths(const QList<int>& widths);
 
     // Make EXE File: a self-extracting package of the open archive, built through the
     // dialog "Create Self-Extracting ZIP" (MakeExeCommand.cpp).
@@ -232,6 +251,8 @@ private:
     void ConnectFileCommands();
     // "Make EXE File..." (MakeExeCommand.cpp).
     void ConnectMakeExeCommand();
+    // Options..., UUEncode, Virus Scan... and Mail ZIP... (ToolCommands.cpp).
+    void ConnectToolCommands();
     void ConnectEngineEvents();
     void ConnectWriterEvents();
     bool DecideOverwrite(quiba::TVOZEvOvo& engine, bool engineAnswer, int index, const QString& fileName);

@@ -2,6 +2,8 @@
 // saves everything again at the end.
 #include <QApplication>
 
+#include "AssocDialog.h"
+#include "Association.h"
 #include "FileStyles.h"
 #include "MainForm.h"
 #include "Options.h"
@@ -26,6 +28,7 @@ int main(int argc, char** argv)
         TMainform window(*options, styles, prompts);
         prompts.SetParent(&window);
         window.show();
+        CheckZipAssociation(*options, prompts, TZipAssociation(QCoreApplication::applicationFilePath()), &window);
         if (options->GetOption(optStartupTips).toBool()) {
             TTipOfDay tips(*options, &window);
             prompts.RunDialog(tips);

@@ -9,6 +9,7 @@ PACKAGES=(
   libqscintilla2-qt6-dev
   libmagick++-dev
   libgtest-dev libgmock-dev
+  sharutils
   xdg-utils desktop-file-utils shared-mime-info
   zip unzip p7zip-full libarchive-tools python3
   zlib1g-dev libdeflate-dev
