@@ -84,12 +84,16 @@ bool TMainform::OpenWithAssociation(const QString& path)
 
 int TMainform::ExtractItemsToTemp(const QList<int>& rows, QStringList& paths)
 {
+    return ExtractItemsToFolder(rows, TempFolder(), paths);
+}
+
+int TMainform::ExtractItemsToFolder(const QList<int>& rows, const QString& temp, QStringList& paths)
+{
     TWaitCursor cursor;
     paths.clear();
     if (rows.isEmpty())
         return 4;
     quiba::TVUDEvu& engine = *engine_;
-    const QString temp = TempFolder();
     QDir().mkpath(temp);
     engine.FilesList.clear();
     try {

@@ -79,6 +79,8 @@ TMainform::TMainform(TOptionsManager& options, TFileStyleList& styles, TPrompts&
     createStatusBar();
     connectCommands();
     connectArchiveCommands();
+    ConnectTransferCommands();
+    ConnectListingCommands();
     endProgressTimer_ = new QTimer(this);
     endProgressTimer_->setSingleShot(true);
     connect(endProgressTimer_, &QTimer::timeout, this, &TMainform::EndProgress);
@@ -312,9 +314,8 @@ void TMainform::connectCommands()
     // Commands whose work is not built yet say so instead of doing nothing.
     const QList<QAction*> pending = {
         Actions.New,         Actions.Open,       Actions.Close,        Actions.SaveAs,     Actions.CopyZip,
-        Actions.MoveZip,     Actions.DeleteZip,  Actions.MailZip,      Actions.ExportAscii, Actions.ExportComma,
-        Actions.ExportHtml,  Actions.ExportXml,  Actions.ZipInformation, Actions.FixZip,  Actions.Cut,
-        Actions.Copy,        Actions.Paste,      Actions.SelectAll,    Actions.SelectNone, Actions.InvertSelection,
+        Actions.MoveZip,     Actions.DeleteZip,  Actions.MailZip,      Actions.FixZip,
+        Actions.SelectAll,    Actions.SelectNone, Actions.InvertSelection,
         Actions.AddFiles,    Actions.RemoveFiles, Actions.ExtractFiles, Actions.Execute,  Actions.ViewEdit,
         Actions.VirusScan,   Actions.UUEncode,   Actions.TestZip,      Actions.MakeExe,    Actions.ZipComment,
         Actions.Options,

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "HelpWindow.h"
+#include "ListingExport.h"
 #include "MainActions.h"
 
 namespace quiba {
@@ -18,9 +19,11 @@ class TVUDEvu;
 }
 
 class QDockWidget;
+class QDrag;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QPlainTextEdit;
 class QProgressBar;
 class QSplitter;
@@ -173,6 +176,34 @@ public:
     // one was written. 1: all extracted; 2: more than asked, or a row without a name;
     // 3: fewer than asked; 4: nothing asked.
     int ExtractItemsToTemp(const QList<int>& rows, QStringList& paths);
+    // The same into the given folder.
+    int ExtractItemsToFolder(const QList<int>& rows, const QString& folder, QStringList& paths);
+
+    // Clipboard and drag-and-drop (ClipboardCommands.cpp, DropHandling.cpp)
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    // Adds files from outside the archive (native paths of files and folders) to the
+    // archive shown; pasting: they came from the clipboard, else from a drop.
+    void AddFileList(const QStringList& paths, bool pasting);
+    // Files dropped on the list from another program; shift: Shift was held at the drop.
+    void DropFileTarget1Drop(const QStringList& paths, bool shift);
+    // Whether a drag passing over the list may drop there.
+    bool DropFileTarget1DragOver(const QMimeData& data) const;
+    // Drags the selected rows out of the list as files.
+    void StartDragOut();
+    // Where Cut puts the files of the entries it removes: a folder under the user's
+    // cache folder that outlives the program, since these copies are the only ones left.
+    QString CutFolderRoot() const;
+    // Runs a drag out of the list until it is dropped or abandoned; tests replace it.
+    // Unset: QDrag::exec with the copy action.
+    std::function<Qt::DropAction(QDrag& drag)> RunDrag;
+    // Rows of the list are being dragged out.
+    bool Dragging = false;
+
+    // Listing export and archive information (ListingCommands.cpp)
+    void ExportListing(TListingForm form);
+    void Information1Click();
     // Opens a file with the program associated with its type; tests replace it to see
     // what would be started. Unset: the desktop's "open" (QDesktopServices).
     std::function<bool(const QString& path)> ShellOpen;
@@ -251,6 +282,11 @@ private:
     void ConnectFileCommands();
     // "Make EXE File..." (MakeExeCommand.cpp).
     void ConnectMakeExeCommand();
+    // Cut, Copy, Paste, drops on the list and drags out of it.
+    void ConnectTransferCommands();
+    void ConnectDropTarget();
+    // The four listing exports and ZIP Information.
+    void ConnectListingCommands();
     // Options..., UUEncode, Virus Scan... and Mail ZIP... (ToolCommands.cpp).
     void ConnectToolCommands();
     void ConnectEngineEvents();

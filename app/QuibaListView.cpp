@@ -1,7 +1,10 @@
 #include "QuibaListView.h"
 
+#include <QDropEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QTreeView>
 
 #include "ArchiveListModel.h"
@@ -43,6 +46,70 @@ TQuibaListView::TQuibaListView(TArchiveListModel& model, QWidget* parent)
     addWidget(icons_);
     addWidget(details_);
     SetViewStyle(3);
+
+    // Drops and drags are handled here rather than by the views' own item moving,
+    // which is off: dropped files go into the archive, dragged rows leave it as files.
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(details_), static_cast<QAbstractItemView*>(icons_)}) {
+        view->setAcceptDrops(true);
+        view->viewport()->setAcceptDrops(true);
+        view->viewport()->installEventFilter(this);
+    }
+}
+
+bool TQuibaListView::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        MouseDownPoint = static_cast<QMouseEvent*>(event)->position().toPoint();
+        break;
+    case QEvent::MouseMove:
+        if (OnDragOut && StartsDragOut(*static_cast<QMouseEvent*>(event))) {
+            OnDragOut();
+            return true;
+        }
+        break;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        AnswerDragOver(*static_cast<QDropEvent*>(event));
+        return true;
+    case QEvent::DragLeave:
+        return true;
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        AnswerDragOver(*drop);
+        if (drop->isAccepted() && OnDrop)
+            OnDrop(*drop->mimeData(), drop->modifiers());
+        return true;
+    }
+    default:
+        break;
+    }
+    return QStackedWidget::eventFilter(watched, event);
+}
+
+bool TQuibaListView::StartsDragOut(const QMouseEvent& move) const
+{
+    const Qt::MouseButtons buttons = move.buttons();
+    if ((buttons != Qt::LeftButton && buttons != Qt::RightButton) || move.modifiers() != Qt::NoModifier)
+        return false;
+    const QPoint distance = move.position().toPoint() - MouseDownPoint;
+    if (std::abs(distance.x()) < kDragDistance && std::abs(distance.y()) < kDragDistance)
+        return false;
+    return details_->selectionModel()->hasSelection();
+}
+
+void TQuibaListView::AnswerDragOver(QDropEvent& event) const
+{
+    // Dropped files are only ever copied into the archive: answering "move" would let
+    // the source delete its files, however the add ends.
+    if (AcceptsDrop && event.mimeData() && AcceptsDrop(*event.mimeData()) &&
+        (event.possibleActions() & Qt::CopyAction)) {
+        event.setDropAction(Qt::CopyAction);
+        event.accept();
+    } else {
+        event.setDropAction(Qt::IgnoreAction);
+        event.ignore();
+    }
 }
 
 void TQuibaListView::SetViewStyle(int style)
