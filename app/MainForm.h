@@ -282,6 +282,8 @@ private:
     void ConnectFileCommands();
     // "Make EXE File..." (MakeExeCommand.cpp).
     void ConnectMakeExeCommand();
+    // Options..., UUEncode, Virus Scan... and Mail ZIP... (ToolCommands.cpp).
+    void ConnectToolCommands();
     // Cut, Copy, Paste, drops on the list and drags out of it.
     void ConnectTransferCommands();
     void ConnectDropTarget();

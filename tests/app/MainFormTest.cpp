@@ -239,14 +239,13 @@ TEST_F(MainFormTest, EscapeCancelsOnlyWhileBusy)
     EXPECT_TRUE(w->CancelRequested);
 }
 
-TEST_F(MainFormTest, UnbuiltCommandsSaySo)
+TEST_F(MainFormTest, OptionsAndAboutOpenTheirDialogs)
 {
     auto w = Start();
-    prompts_.messageAnswers.push_back(mbOk);
+    prompts_.dialogScripts.push_back([](QDialog&) { return 0; });
     w->Actions.Options->trigger();
-    ASSERT_EQ(prompts_.messages.size(), 1u);
-    EXPECT_EQ(prompts_.messages[0].caption, "Quiba");
-    EXPECT_EQ(prompts_.messages[0].text, "\"Options...\" is not available yet.");
+    EXPECT_EQ(prompts_.dialogsRun.back(), "Options");
+    EXPECT_TRUE(prompts_.messages.empty());
 
     prompts_.dialogScripts.push_back([](QDialog& d) { return d.windowTitle() == "About Quiba" ? 1 : 0; });
     w->Actions.About->trigger();
