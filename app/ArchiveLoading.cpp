@@ -22,6 +22,7 @@
 #include "write/VUDEvu.h"
 #include "WaitCursor.h"
 
+#include "base/ZipExceptions.h"
 namespace quiba::app {
 
 namespace {
@@ -32,10 +33,28 @@ constexpr int kRowsPerEventTurn = 256;
 
 }  // namespace
 
+// Sets a flag for its lifetime and restores the earlier value on every way out.
+class TFlagScope {
+public:
+    explicit TFlagScope(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
+    ~TFlagScope() { flag_ = saved_; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& flag_;
+    bool saved_;
+};
+
 TEngineRunGuard::TEngineRunGuard(TMainform& window) : window_(window), wasRunning_(window.EngineRunning)
 {
     window_.EngineRunning = true;
     window_.DoMainMenuUpdate();
+    // A cancel request belongs to the run it was made in; one left from before (an
+    // Escape pressed while nothing ran) must not end this one. Only a close that is
+    // waiting for runs to end keeps cancelling.
+    if (!wasRunning_)
+        window_.CancelRequested = window_.ClosePending;
 }
 
 TEngineRunGuard::~TEngineRunGuard()
@@ -49,6 +68,8 @@ TEngineRunGuard::~TEngineRunGuard()
     window_.EnableArchiveButtons(window_.ArchiveOpen);
 }
 
+    if (!wasRunning_)
+        window_.RunEnded();
 void TMainform::connectArchiveCommands()
 {
     for (QAction* a : {Actions.Open, Actions.Close, Actions.SelectAll, Actions.SelectNone, Actions.InvertSelection,
@@ -61,7 +82,12 @@ void TMainform::connectArchiveCommands()
     connect(Actions.SelectNone, &QAction::triggered, this, [this] { SelectRows(0); });
     connect(Actions.InvertSelection, &QAction::triggered, this, [this] { SelectRows(2); });
     connect(this, &TMainform::RecentFileChosen, this, [this](const QString& path) { OpenArchive(path, true); });
-    connect(tree_, &QTreeView::clicked, this, [this] { FillList(QStringLiteral("Creating icons..."), false, {}); });
+    // The list follows the tree's current folder, whether moved by mouse or keyboard;
+    // not while the tree is being rebuilt or the list filled.
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!fillingList_ && !EngineRunning)
+            FillList(QStringLiteral("Creating icons..."), false, {});
+    });
     // Keyboard shortcuts must follow the archive and the selection too, not only menus.
     connect(list_->Details().selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TMainform::DoMainMenuUpdate);
@@ -74,7 +100,8 @@ void TMainform::connectArchiveCommands()
 void TMainform::SetCaption(const QString& caption)
 {
     setWindowTitle(caption);
-    QApplication::setApplicationDisplayName(caption);
+    // The window's own title only: the application's display name would be added to
+    // every window's title by the platform.
 }
 
 void TMainform::OpenCommand()
@@ -110,16 +137,23 @@ void TMainform::OpenArchive(const QString& path, bool log)
 {
     uint32_t started = 0;
     StartTiming(started);
-    treeModel_->clear();
+    // Loading is a run like any other: nothing else starts meanwhile, and closing the
+    // window waits for it to stop.
+    TEngineRunGuard running(*this);
+    {
+        TFlagScope rebuilding(fillingList_);
+        treeModel_->clear();
+    }
     Busy = true;
     if (!log)
         log_->Disable();
-    CancelRequested = false;
+    if (!ClosePending)
+        CancelRequested = false;
     ArchiveName = path;
     engine_->SetMultiMode(quiba::mmNone);
     CloseCurrentArchive();
 
-    [&] {
+    auto load = [&] {
         if (path.trimmed().isEmpty())
             return;
         SetCaption(QStringLiteral("Quiba - [") + path + QLatin1Char(']'));
@@ -130,14 +164,18 @@ void TMainform::OpenArchive(const QString& path, bool log)
                                  MessageIcon::Question, mbYes | mbNo | mbCancel, mbYes);
             if (answer != mbYes)
                 return;
-            engine_->SetZipName(path.toStdString());
         }
-        if (options_.GetOption(optAddToRecentDocs).toBool() && !AddToRecentDocuments(path))
-            log_->AddError(QStringLiteral("Could not add ") + path + QStringLiteral(" to the recent documents"));
-        AddRecentFile(path);
-        QDir::setCurrent(QFileInfo(path).absolutePath());
+        // A name ending in "?" makes the engine ask for the file: the one chosen is the
+        // archive from here on.
         engine_->SetZipName(path.toStdString());
-        log_->AddStatus(QStringLiteral("Reading file: %1").arg(path));
+        const QString name = QString::fromStdString(engine_->ZipName());
+        ArchiveName = name;
+        SetCaption(QStringLiteral("Quiba - [") + name + QLatin1Char(']'));
+        if (options_.GetOption(optAddToRecentDocs).toBool() && !AddToRecentDocuments(name))
+            log_->AddError(QStringLiteral("Could not add ") + name + QStringLiteral(" to the recent documents"));
+        AddRecentFile(name);
+        QDir::setCurrent(QFileInfo(name).absolutePath());
+        log_->AddStatus(QStringLiteral("Reading file: %1").arg(name));
         incompleteRefused_ = false;
         try {
             engine_->ReadDirectory();
@@ -146,6 +184,11 @@ void TMainform::OpenArchive(const QString& path, bool log)
             log_->AddError(QString::fromUtf8(error.what()));
         }
         if (incompleteRefused_) {
+            CloseCurrentArchive();
+            return;
+        } catch (const quiba::EUserCanceled& error) {
+            // Escape (or a close) while the directory was read: nothing half-read is shown.
+            log_->AddError(QString::fromUtf8(error.what()));
             CloseCurrentArchive();
             return;
         }
@@ -161,7 +204,16 @@ void TMainform::OpenArchive(const QString& path, bool log)
         EnableArchiveButtons(true);
         if (started > 10000 && options_.GetOption(optBeepOnLongOps).toBool())
             QApplication::beep();
-    }();
+    };
+    try {
+        load();
+    } catch (const std::exception& error) {
+        // Setting the name can end in the user's refusal (the file dialog for a name
+        // ending in "?" cancelled): nothing is open then, and the command ends here.
+        log_->Enable();
+        log_->AddError(QString::fromUtf8(error.what()));
+        CloseCurrentArchive();
+    }
 
     Busy = false;
     CancelRequested = false;
@@ -223,8 +275,10 @@ bool TMainform::FillList(const QString& status, bool cancellable, const std::fun
         if (i % kRowsPerEventTurn == 0) {
             SetProgress(i);
             QCoreApplication::processEvents();
-            if (cancellable && CancelRequested) {
+            // A close waiting for the run stops any filling, cancellable or not.
+            if ((cancellable || ClosePending) && CancelRequested) {
                 list_->setUpdatesEnabled(true);
+    TFlagScope filling(fillingList_);
                 EndProgress();
                 if (cancelAction)
                     cancelAction();
@@ -266,6 +320,7 @@ QString TMainform::SelectedTreeFolder()
 QList<int> TMainform::CollectSelectedItems() const
 {
     QList<int> rows;
+    TFlagScope rebuilding(fillingList_);
     for (const QModelIndex& index : list_->Details().selectionModel()->selectedRows())
         rows << index.row();
     std::sort(rows.begin(), rows.end());

@@ -84,7 +84,15 @@ bool TMainform::OpenWithAssociation(const QString& path)
 
 int TMainform::ExtractItemsToTemp(const QList<int>& rows, QStringList& paths)
 {
-    return ExtractItemsToFolder(rows, TempFolder(), paths);
+    // Copies go into this process's private folder, never straight into the shared
+    // temporary folder.
+    const QString folder = EntryCopyFolder();
+    if (folder.isEmpty()) {
+        paths.clear();
+        log_->AddError(QStringLiteral("Could not create a folder in ") + TempFolder());
+        return rows.isEmpty() ? 4 : 3;
+    }
+    return ExtractItemsToFolder(rows, folder, paths);
 }
 
 int TMainform::ExtractItemsToFolder(const QList<int>& rows, const QString& temp, QStringList& paths)
@@ -149,8 +157,7 @@ void TMainform::StringGrid1DblClick()
         // An installer needs the files beside it: the whole archive goes into a folder
         // of its own under the temporary folder, and the installer starts from there.
         // Nothing outside that folder is touched.
-        const QString temp = TempFolder();
-        QDir().mkpath(temp);
+        const QString temp = EntryCopyFolder();
         QByteArray pattern = QFile::encodeName(temp + QStringLiteral("QVZXXXXXX"));
         if (!::mkdtemp(pattern.data())) {
             log_->AddError(QStringLiteral("Could not create a folder in ") + temp);

@@ -29,7 +29,9 @@ void TMainform::ReportFailure(const QString& failure)
     if (failure.isEmpty())
         return;
     log_->AddError(failure);
-    ErrorBox(failure);
+    // The user chose to close during the run: its cancellation needs no box.
+    if (!ClosePending)
+        ErrorBox(failure);
 }
 
 void TMainform::ExtractCommand()
@@ -45,6 +47,7 @@ void TMainform::ExtractCommand()
     }
     {
         TExtract dialog(options_, engine, prompts_, ExtractDestination, this);
+        dialog.OnHelp = [this](const QString& anchor) { ShowHelpTopic(anchor); };
         // Relative names typed into the dialog are taken from the folder its tree shows;
         // when that folder cannot be made current, the tree starts at the home folder.
         const QString shown = dialog.TreeFolder();

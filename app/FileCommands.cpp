@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QListView>
 #include <QTreeView>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <filesystem>
 #include <unistd.h>
+#include <utility>
 
 #include "BeepRule.h"
 #include "BrowseFolderDlg.h"
@@ -27,6 +29,7 @@
 #include "platform/NativePath.h"
 
 namespace quiba::app {
+#include "base/ZipExceptions.h"
 
 namespace {
 
@@ -218,8 +221,13 @@ void TMainform::DeleteZIP1Click()
     // A new archive that nothing was added to yet has no file to delete.
     if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
         return;
-    // When the file cannot be deleted the archive comes back into the window, so the
-    // user is not left looking at nothing while the file is still there.
+    // The desktop's trash first, so a mistaken delete can be undone; where there is no
+    // trash for the file it is deleted. When the file cannot be deleted the archive
+    // comes back into the window, so the user is not left looking at nothing while the
+    // file is still there.
+    const bool trashed = MoveToTrash ? MoveToTrash(name) : QFile::moveToTrash(name);
+    if (trashed)
+        return;
     if (!RunFileOperation({name}, foDelete, QString()) && QFileInfo::exists(name))
         OpenArchive(name, false);
 }
@@ -234,6 +242,7 @@ void TMainform::TestZip()
     QString failure;
     {
         TEngineRunGuard running(*this);
+    QString canceled;
         auto logVerdict = [this](int i, const QString& verdict) {
             log_->AddCommand(QStringLiteral("Testing ") + QString::fromStdString(engine_->EntryPath(i)) +
                              QString::fromStdString(engine_->EntryName(i)));
@@ -246,6 +255,12 @@ void TMainform::TestZip()
         engine_->DoAll = true;
         log_->Disable();
         try {
+        // The bar shows the test over all entries: the per-entry events would restart
+        // it and repaint the status line for every entry. Escape still reaches the run
+        // through the engine's message processing.
+        auto startUnZip = std::exchange(engine_->OnStartUnZip, nullptr);
+        auto filePercent = std::exchange(engine_->OnFilePercentDone, nullptr);
+        auto totalPercent = std::exchange(engine_->OnTotalPercentDone, nullptr);
             engine_->TestEntries([&](int i, bool good, const std::string& error) {
                 log_->Enable();
                 logVerdict(i, good ? QStringLiteral("OK") : QStringLiteral("Damaged"));
@@ -259,19 +274,32 @@ void TMainform::TestZip()
             });
         } catch (const std::exception& error) {
             log_->Enable();
-            // An entry whose test could not finish is not a good one.
-            if (next < count)
-                logVerdict(next, QStringLiteral("Damaged"));
-            allGood = false;
-            failure = QString::fromUtf8(error.what());
+            // Stopped by Escape (or a close): the entries tested so far keep their
+            // verdicts and the rest have none. Any other end (a password question
+            // cancelled, a file cut short) leaves an entry that did not pass.
+            if (dynamic_cast<const quiba::EUserCanceled*>(&error) && (CancelRequested || ClosePending)) {
+                canceled = QString::fromUtf8(error.what());
+            } else {
+                if (next < count)
+                    logVerdict(next, QStringLiteral("Damaged"));
+                allGood = false;
+                failure = QString::fromUtf8(error.what());
+            }
         }
         log_->Enable();
         engine_->DoAll = doAll;
     }
     EndProgress();
     log_->AddStatus(allGood ? QStringLiteral("All the files are OK") : QStringLiteral("There are some Damaged Files"));
+        engine_->OnStartUnZip = std::move(startUnZip);
+        engine_->OnFilePercentDone = std::move(filePercent);
+        engine_->OnTotalPercentDone = std::move(totalPercent);
     prompts_.Message(QStringLiteral("Zip Test"),
                      allGood ? QStringLiteral("All the files are OK")
+    if (!canceled.isEmpty()) {
+        log_->AddError(canceled);
+        return;
+    }
                              : QStringLiteral("There are some Damaged Files. Check the output log"),
                      MessageIcon::Information, mbOk, mbOk);
     ElapsedText(elapsed);

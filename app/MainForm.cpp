@@ -70,6 +70,7 @@ TMainform::TMainform(TOptionsManager& options, TFileStyleList& styles, TPrompts&
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Quiba"));
     resize(kInitialWidth, kInitialHeight);
+    engine_->UserInterface.ProcessMessages = [this] { ProcessEngineMessages(); };
     createActions();
     createCentralArea();
     createDocks();
@@ -240,17 +241,25 @@ void TMainform::createToolBars()
         openButton->setPopupMode(QToolButton::MenuButtonPopup);
     }
     toolbar_->addSeparator();
-    toolbarArchiveButtons_ << button("Extract", "Extract Files from Zip...", Actions.ExtractFiles)
-                           << button("Add", "Add Files to Zip...", Actions.AddFiles);
+    archiveButton("Extract", "Extract Files from Zip...", Actions.ExtractFiles);
+    archiveButton("Add", "Add Files to Zip...", Actions.AddFiles);
     toolbar_->addSeparator();
-    toolbarArchiveButtons_ << button("View/Edit", "Edit/View File...", Actions.ViewEdit)
-                           << button("Execute", "Execute File Using its Windows Association", Actions.Execute);
+    archiveButton("View/Edit", "Edit/View File...", Actions.ViewEdit);
+    archiveButton("Execute", "Execute File Using its Windows Association", Actions.Execute);
+    SyncToolbarButtons();
     toolbar_->addSeparator();
     QAction* styles = toolbar_->addAction(Actions.Details->icon(), QStringLiteral("View Style"));
     styles->setMenu(viewStyleMenu_);
     if (auto* b = qobject_cast<QToolButton*>(toolbar_->widgetForAction(styles)))
         b->setPopupMode(QToolButton::InstantPopup);
 }
+    // An archive button also follows its command, so that View/Edit and Execute do not
+    // look enabled when the command would do nothing.
+    auto archiveButton = [this, &button](const char* caption, const char* hint, QAction* command) {
+        QAction* a = button(caption, hint, command);
+        toolbarArchiveButtons_ << qMakePair(a, command);
+        connect(command, &QAction::changed, this, &TMainform::SyncToolbarButtons);
+    };
 
 void TMainform::createStatusBar()
 {
@@ -267,9 +276,14 @@ void TMainform::createStatusBar()
     commentIndicator_->setAutoRaise(true);
     commentIndicator_->hide();
     connect(commentIndicator_, &QToolButton::clicked, Actions.ZipComment, &QAction::trigger);
-    statusBar()->addWidget(messagePane_);
-    statusBar()->addWidget(sizePane_);
-    statusBar()->addWidget(progressBar_);
+    // The panes share the bar 3:2 and ask for no width of their own: a long message or
+    // size text must not keep the window from being made narrower.
+    for (QWidget* pane : {static_cast<QWidget*>(messagePane_), static_cast<QWidget*>(sizePane_),
+                          static_cast<QWidget*>(progressBar_)})
+        pane->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->addWidget(messagePane_, 3);
+    statusBar()->addWidget(sizePane_, 2);
+    statusBar()->addWidget(progressBar_, 2);
     statusBar()->addPermanentWidget(commentIndicator_);
     statusBar()->setSizeGripEnabled(false);
     // The message pane shows the current hint; keep QStatusBar from hiding panes.
@@ -369,6 +383,11 @@ void TMainform::SetProgress(int position)
 }
 
 void TMainform::EndProgress()
+QString TMainform::EntryCopyFolder()
+{
+    return entryCopies_.Path(TempFolder());
+}
+
 {
     progressBar_->hide();
     sizePane_->show();
@@ -383,8 +402,8 @@ void TMainform::CalcTotSize(double totalBytes)
 
 void TMainform::EnableArchiveButtons(bool enabled)
 {
-    for (QAction* button : toolbarArchiveButtons_)
-        button->setEnabled(enabled);
+    archiveButtonsEnabled_ = enabled;
+    SyncToolbarButtons();
     if (enabled && QFileInfo(ArchiveName).suffix().toUpper().contains(QStringLiteral("EXE"))) {
         Actions.ZipComment->setEnabled(false);
         Actions.MakeExe->setEnabled(false);
@@ -409,11 +428,15 @@ void TMainform::DoMainMenuUpdate()
         // another archive command until the run is over.
         for (QAction* a : Actions.NeedArchive() + Actions.NeedSelection() + Actions.NeedOneRow())
             a->setEnabled(false);
+void TMainform::SyncToolbarButtons()
+{
+    for (const auto& [button, command] : toolbarArchiveButtons_)
+        button->setEnabled(archiveButtonsEnabled_ && command->isEnabled());
+}
+
         for (QAction* a : {Actions.New, Actions.Open, Actions.MakeExe, Actions.Options})
             a->setEnabled(false);
         recentMenu_->setEnabled(false);
-        for (QAction* button : toolbarArchiveButtons_)
-            button->setEnabled(false);
         return;
     }
     for (QAction* a : {Actions.New, Actions.Open, Actions.Options})
@@ -536,32 +559,50 @@ void TMainform::SaveSettings()
     settings.setValue(QStringLiteral("View/Header"), list_->SaveLayout());
 }
 
-void TMainform::LayoutStatusPanes()
-{
-    const int bar = statusBar()->width();
-    const int message = static_cast<int>(std::lround(bar * 0.6));
-    const int size = static_cast<int>(std::lround(bar * 0.4));
-    messagePane_->setFixedWidth(message);
-    sizePane_->setFixedWidth(size);
-    progressBar_->setFixedWidth(size);
-}
-
-void TMainform::resizeEvent(QResizeEvent* event)
-{
-    QMainWindow::resizeEvent(event);
-    LayoutStatusPanes();
-}
-
 void TMainform::closeEvent(QCloseEvent* event)
 {
+    if (EngineRunning) {
+        // Closing now would take the archive away from under the run. The run is asked
+        // to stop; once it has unwound (the archive as it was) the window closes.
+        event->ignore();
+        if (!ClosePending) {
+            const int answer = prompts_.Message(QStringLiteral("Quiba"),
+                                                QStringLiteral("An operation is in progress. Cancel it and close?"),
+                                                MessageIcon::Question, mbYes | mbNo, mbNo);
+            if (answer != mbYes)
+                return;
+            ClosePending = true;
+        }
+        CancelRequested = true;
+        engine_->Cancel();
+        return;
+    }
     CloseCurrentArchive();
     SaveSettings();
     QMainWindow::closeEvent(event);
 }
 
+void TMainform::RunEnded()
+{
+    if (ClosePending)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TMainform::ProcessEngineMessages()
+{
+    QCoreApplication::processEvents();
+    if (CancelRequested && EngineRunning)
+        engine_->Cancel();
+}
+
 bool TMainform::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyRelease && Busy) {
+    // Only keys aimed at this window count: the Escape that closes a dialog is that
+    // dialog's, not a request to cancel the next run.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return QMainWindow::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyRelease && (Busy || EngineRunning)) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && !key->isAutoRepeat())
             CancelRequested = true;
@@ -584,9 +625,37 @@ void TMainform::ShowHelpTopic(const QString& anchor)
     help_->show();
     help_->raise();
     help_->ShowTopic(anchor);
+    if (HandleViewKey(watched, event))
+        return true;
 }
 
 void TMainform::SetActionIcons()
+bool TMainform::HandleViewKey(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (watched == logEditor_ && key->matches(QKeySequence::Copy)) {
+        // Ctrl+C in the log copies the log's selection, not the archive's entries.
+        if (type == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        log_->CopySelection();
+        return true;
+    }
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool onList = watched == &list_->Details() || watched == &list_->Icons();
+    if (type == QEvent::KeyPress && enter && onList && key->modifiers() == Qt::NoModifier) {
+        // Enter on a row runs Execute, as a double-click does.
+        if (ArchiveOpen && !EngineRunning)
+            StringGrid1DblClick();
+        return true;
+    }
+    return false;
+}
+
 {
     // Theme icons where the desktop has them, the style's own otherwise.
     struct Pair {

@@ -12,6 +12,7 @@
 #include "HelpWindow.h"
 #include "ListingExport.h"
 #include "MainActions.h"
+#include "SessionTempFolder.h"
 
 namespace quiba {
 class TVOZEvOvo;
@@ -73,6 +74,10 @@ public:
     QString TempFolder() const;
     void StartProgress(int total, const QString& status);
     void SetProgress(int position);
+    // The private folder of this process inside TempFolder where entries are extracted
+    // for Execute, View/Edit and the transfers (see TSessionTempFolder); made on first
+    // use, with a trailing separator.
+    QString EntryCopyFolder();
     void EndProgress();
     void CalcTotSize(double totalBytes);
     void EnableArchiveButtons(bool enabled);
@@ -209,6 +214,9 @@ public:
     std::function<bool(const QString& path)> ShellOpen;
     // Called with every file operation the commands run before it runs; tests use it to
     // simulate failures of the file system.
+    // Moves a file to the desktop's trash; false when there is no trash for it. Unset:
+    // QFile::moveToTrash (the freedesktop trash). Tests replace it to have no trash.
+    std::function<bool(const QString& path)> MoveToTrash;
     std::function<void(TShellFileOperation&)> PrepareShellOperation;
     // Runs one file operation on the given files; a failure is logged and shown in an
     // error box. True when every file was handled.
@@ -253,12 +261,14 @@ public:
     QString OpenDialogFolder;
     QString SaveDialogFolder;
 
+    // The user chose to close the window while a run was in progress: the run is being
+    // cancelled and the window closes once it has unwound.
+    bool ClosePending = false;
 signals:
     // A recent archive was chosen.
     void RecentFileChosen(const QString& path);
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -270,7 +280,14 @@ private:
     void createDocks();
     void createCentralArea();
     void connectCommands();
-    void LayoutStatusPanes();
+    // Called by TEngineRunGuard when the outermost run ends.
+    friend class TEngineRunGuard;
+    void RunEnded();
+    // Processes pending window events for the engine and passes a cancel request on.
+    void ProcessEngineMessages();
+    // Keys the window handles itself: Enter on a list row, Ctrl+C in the log.
+    bool HandleViewKey(QObject* watched, QEvent* event);
+    void SyncToolbarButtons();
     void RebuildRecentMenu();
     void NotAvailableYet(const QString& caption);
     void connectArchiveCommands();
@@ -330,7 +347,13 @@ private:
     QMenu* recentMenu_ = nullptr;
     QMenu* viewStyleMenu_ = nullptr;
     QMenu* logMenu_ = nullptr;
-    QList<QAction*> toolbarArchiveButtons_;  // Extract, Add, View/Edit, Execute
+    // Extract, Add, View/Edit, Execute, each with the command it triggers: a button is
+    // enabled when the archive buttons are and its command is.
+    QList<QPair<QAction*, QAction*>> toolbarArchiveButtons_;
+    bool archiveButtonsEnabled_ = false;
+    // Set while the list is being filled, so that the tree's own moves do not refill it.
+    bool fillingList_ = false;
+    TSessionTempFolder entryCopies_;
 
     QStringList recentFiles_;
     int recentMax_ = 6;

@@ -154,6 +154,9 @@ void TMainform::DeleteButClick()
         } catch (const std::exception&) {
             // A removal that fails leaves the archive as it was; the reload shows it.
         }
+        // Rewriting a large archive takes a while: the bar shows it and Escape stops it
+        // (the archive then stays as it was).
+        StartProgress(100, QStringLiteral("Removing files, press ESC to cancel"));
         double total = 0;
         for (int i = 0; i < engine.EntryCount(); ++i)
             total += engine.EntrySize(i);
@@ -171,23 +174,47 @@ void TMainform::DeleteButClick()
 void TMainform::FixZIP1Click()
 {
     QString failure;
+        EndProgress();
     {
         TEngineRunGuard running(*this);
         TWaitCursor cursor;
         try {
-            engine_->RepairArchive();
+            written = engine_->RepairArchive();
+            // A repair that wrote a file leaves the engine on it; a cancelled one does not.
+            if (engine_->ZipName() != before)
+                fixedName = QString::fromStdString(engine_->ZipName());
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
+    QString fixedName;
+    int written = 0;
         ReloadArchive();
     }
-    ReportFailure(failure);
+    // The user is told where the repaired copy went and what it holds, and may go on
+    // with it; otherwise the window stays on the archive it showed.
+    const QString holds = written == 1 ? QStringLiteral("1 entry") : QStringLiteral("%1 entries").arg(written);
+    log_->AddStatus(QStringLiteral("Fixed archive written to ") + fixedName);
+    log_->AddDetail(QStringLiteral("It holds ") + holds);
+    const int answer = prompts_.Message(QStringLiteral("Fix ZIP"),
+                                        QStringLiteral("The fixed archive was written to %1 and holds %2.\n\n"
+                                                       "Do you want to open it?")
+                                            .arg(fixedName, holds),
+                                        MessageIcon::Question, mbYes | mbNo, mbYes);
+    if (answer == mbYes)
+        OpenArchive(fixedName, true);
+    else
+        ReloadArchive();
+        const std::string before = engine_->ZipName();
 }
 
 void TMainform::ZipComment1Click()
 {
     quiba::TVUDEvu& engine = *engine_;
+    }
+    if (fixedName.isEmpty()) {
     QString failure;
+        ReportFailure(failure);
+        return;
     try {
         TCommentEditor editor(this);
         if (!engine.ZipName().empty()) {
@@ -213,10 +240,12 @@ void TMainform::ZipComment1Click()
     ReportFailure(failure);
 }
 
+        StartProgress(100, QStringLiteral("Saving changes, press ESC to cancel"));
 void TMainform::InPlaceCommentAcceptText(const QString& text)
 {
     const QList<int> rows = CollectSelectedItems();
     // With several rows the field shows a placeholder, not a comment: accepting it
+    EndProgress();
     // unchanged would overwrite every selected entry's comment with it.
     if (rows.size() >= 2 && text == kMultipleFiles)
         return;

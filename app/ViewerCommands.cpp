@@ -36,7 +36,7 @@ bool TMainform::SaveEntryBack(const QString& path)
             engine.SetRelativePaths(true);
             // The copy lies below the temporary folder under its stored folders; with
             // that folder as root it replaces the entry it was extracted from.
-            engine.SetRootDir(QDir::toNativeSeparators(TempFolder()).toStdString());
+            engine.SetRootDir(QDir::toNativeSeparators(EntryCopyFolder()).toStdString());
             engine.FilesList.push_back(QDir::toNativeSeparators(path).toStdString());
             // The copy always replaces the entry: compared by date, a second save within
             // the same two seconds (the resolution of zip dates) would look no newer and

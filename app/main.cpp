@@ -16,8 +16,10 @@ int main(int argc, char** argv)
     using namespace quiba::app;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quiba"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quiba"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("quiba"));
 
+    // No display name: the platform would add it to every window's title, and each
+    // window's title is exactly its own.
     auto options = CreateOptionStore(OpenUserSettings());
     TFileStyleList styles;
     styles.LoadStyles(options->Settings());

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -63,7 +64,10 @@ TExtract::TExtract(TOptionsManager& options, quiba::TVOZEvOvo& engine, TPrompts&
 
     model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden);
     model_->setRootPath(QDir::rootPath());
-    model_->setReadOnly(false);
+    // The tree shows the user's real folders: no renaming or dropping in it. New Folder
+    // is the one way it changes the disk.
+    model_->setReadOnly(true);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree_->setModel(model_);
     for (int c = 1; c < model_->columnCount(); ++c)
         tree_->hideColumn(c);
@@ -76,6 +80,29 @@ TExtract::TExtract(TOptionsManager& options, quiba::TVOZEvOvo& engine, TPrompts&
     connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { TreeMovedTo(current); });
     connect(extractTo_, &QComboBox::currentTextChanged, this, &TExtract::TextChanged);
+    // The model reads folders in the background, so the rows above the current folder
+    // arrive after it was chosen and push it out of view: it is scrolled to again as
+    // each folder is read, until its own folder has been.
+    revealCurrent_ = connect(model_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        const QModelIndex current = tree_->currentIndex();
+        if (!current.isValid())
+            return;
+        tree_->scrollTo(current);
+        if (loaded == model_->filePath(current.parent()))
+            disconnect(revealCurrent_);
+    });
+    // Without a recent folder the field starts at the folder used last, or when there
+    // is none (a fresh profile, or the folder has gone) at the archive's own folder; the
+    // tree follows the field, so the two never disagree.
+    if (extractTo_->currentText().isEmpty()) {
+        const QString last = options_.GetOption(optExtractLastDir).toString();
+        const bool lastUsed = !last.isEmpty() && last != DefaultFolder() && QFileInfo(last).isDir();
+        if (lastUsed)
+            extractTo_->setCurrentText(last);
+        else if (!engine_.ZipName().empty())
+            extractTo_->setCurrentText(
+                QDir::toNativeSeparators(QFileInfo(QString::fromStdString(engine_.ZipName())).absolutePath()));
+    }
 
     auto* newFolder = new QPushButton(QStringLiteral("New Folder"), this);
     connect(newFolder, &QPushButton::clicked, this, &TExtract::NewFolderClicked);
@@ -132,6 +159,10 @@ TExtract::TExtract(TOptionsManager& options, quiba::TVOZEvOvo& engine, TPrompts&
     QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     QPushButton* help = buttons->addButton(QStringLiteral("Help"), QDialogButtonBox::HelpRole);
     connect(extract, &QPushButton::clicked, this, &TExtract::ExtractClicked);
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (OnHelp)
+            OnHelp(QStringLiteral("100"));
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, [this] {
         destination_.clear();
         reject();
@@ -207,6 +238,14 @@ void TExtract::StoreValues()
 
 void TExtract::ExtractClicked()
 {
+    // No folder typed: ask for one rather than closing on a run that has nowhere to go.
+    if (extractTo_->currentText().trimmed().isEmpty()) {
+        QString chosen;
+        if (!prompts_.PickFolder(QStringLiteral("Select Extract Directory"), TreeFolder(), chosen) ||
+            chosen.trimmed().isEmpty())
+            return;
+        extractTo_->setCurrentText(chosen);
+    }
     StoreValues();
     engine_.OverwriteMode = quiba::Prompt;
     engine_.Password = password_->text().toStdString();
@@ -266,11 +305,19 @@ void TExtract::NewFolderClicked()
     QString name = QStringLiteral("New Folder");
     for (int n = 2; QDir(model_->filePath(parent)).exists(name); ++n)
         name = QStringLiteral("New Folder (%1)").arg(n);
+    // The tree is not editable in place, so the name is asked for before the folder is
+    // made.
+    if (!prompts_.InputText(QStringLiteral("New Folder"), QStringLiteral("Folder name:"), name))
+        return;
+    name = name.trimmed();
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QStringLiteral(".") ||
+        name == QStringLiteral(".."))
+        return;
     const QModelIndex created = model_->mkdir(parent, name);
     if (!created.isValid())
         return;
     tree_->setCurrentIndex(created);
-    tree_->edit(created);
+    tree_->scrollTo(created);
 }
 
 void TExtract::BrowseRoot()

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -52,6 +53,9 @@ public:
     void ExtractClicked();
     void NewFolderClicked();
 
+    // Shows a help topic (the main window installs it); the Help button asks for "100".
+    std::function<void(const QString& anchor)> OnHelp;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -77,6 +81,9 @@ private:
     QLineEdit* password_;
     QLabel* status_;
     bool followingText_ = false;
+    // Brings the tree's current folder into view while the folders leading to it are
+    // still being read.
+    QMetaObject::Connection revealCurrent_;
 };
 
 }  // namespace quiba::app

@@ -80,7 +80,7 @@ TEST_F(EditEntryTest, SavedTextGoesBackUnderItsStoredPathWithItsLineEndings)
     for (const char* name : {"docs/a.txt", "a.txt", "dos.txt"})
         EXPECT_NE(names.find(name), std::string::npos) << names;
     EXPECT_EQ(std::count(names.begin(), names.end(), ','), 2) << names;
-    EXPECT_FALSE(QFileInfo::exists(temp_ + "/docs/a.txt"));
+    EXPECT_FALSE(QFileInfo::exists(window_->EntryCopyFolder() + "docs/a.txt"));
     EXPECT_EQ(RunCommand("unzip -tq " + Quote(archive.toStdString())).exitCode, 0);
 
     // A CR LF file keeps CR LF, also on a line the user adds.

@@ -21,9 +21,17 @@ namespace {
 
 class EntryCommandsTest : public ArchiveCommandTest {
 protected:
+    // The window's private folder of extracted copies, inside the temporary folder.
+    QString Copies() const
+    {
+        QString folder = window_->EntryCopyFolder();
+        folder.chop(1);
+        return folder;
+    }
+
     QString TempText(const QString& relative) const
     {
-        const std::vector<uint8_t> bytes = quiba::test::ReadFile((temp_ + "/" + relative).toStdString());
+        const std::vector<uint8_t> bytes = quiba::test::ReadFile((Copies() + "/" + relative).toStdString());
         return QString::fromLatin1(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
     }
 
@@ -59,31 +67,32 @@ TEST_F(EntryCommandsTest, ExtractItemsToTempResultCodes)
     Open(archive);
     ASSERT_EQ(window_->ListModel().rowCount(), 6);
     // A stale copy in the temporary folder is replaced by the entry.
-    ASSERT_TRUE(QDir().mkpath(temp_));
-    WriteFile((temp_ + "/one.txt").toStdString(), std::string("stale"));
+    const QString copies = Copies();
+    ASSERT_EQ(QFileInfo(copies).absolutePath(), temp_);
+    WriteFile((copies + "/one.txt").toStdString(), std::string("stale"));
     // A root folder left by an earlier extraction does not move the files.
     window_->Engine().SetRootDir("sub");
 
     struct Case { QStringList names; int result; QStringList paths; };
     const Case cases[] = {
         {{}, 4, {}},
-        {{"one.txt"}, 1, {temp_ + "/one.txt"}},
-        {{"one.txt", "sub\\three.txt"}, 1, {temp_ + "/one.txt", temp_ + "/sub/three.txt"}},
-        {{"x*.txt"}, 1, {temp_ + "/x*.txt"}},
-        {{"one.txt", "bad.txt"}, 3, {temp_ + "/one.txt", temp_ + "/bad.txt"}},
-        {{"..\\..\\evil.txt"}, 1, {temp_ + "/evil.txt"}},
+        {{"one.txt"}, 1, {copies + "/one.txt"}},
+        {{"one.txt", "sub\\three.txt"}, 1, {copies + "/one.txt", copies + "/sub/three.txt"}},
+        {{"x*.txt"}, 1, {copies + "/x*.txt"}},
+        {{"one.txt", "bad.txt"}, 3, {copies + "/one.txt", copies + "/bad.txt"}},
+        {{"..\\..\\evil.txt"}, 1, {copies + "/evil.txt"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.names.join(" ").toStdString());
         QStringList paths = {"left over"};
         EXPECT_EQ(window_->ExtractItemsToTemp(RowsOf(c.names), paths), c.result);
         EXPECT_EQ(paths, c.paths);
-        EXPECT_EQ(QDir::currentPath(), c.names.isEmpty() ? QDir::currentPath() : temp_);
+        EXPECT_EQ(QDir::currentPath(), c.names.isEmpty() ? QDir::currentPath() : copies);
     }
     EXPECT_EQ(TempText("one.txt"), "one");
     EXPECT_EQ(TempText("sub/three.txt"), "three");
     EXPECT_EQ(TempText("x*.txt"), "star");
-    EXPECT_FALSE(QFileInfo::exists(temp_ + "/xy.txt"));
+    EXPECT_FALSE(QFileInfo::exists(copies + "/xy.txt"));
     EXPECT_EQ(TempText("evil.txt"), "evil");
     EXPECT_EQ(quiba::test::ReadFile((root_ + "/evil.txt").toStdString()),
               std::vector<uint8_t>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
@@ -103,7 +112,7 @@ TEST_F(EntryCommandsTest, ExecuteOpensTheExtractedCopy)
 
     Select({"sub\\three.txt"});
     window_->Actions.Execute->trigger();
-    EXPECT_EQ(opened_, QStringList{temp_ + "/sub/three.txt"});
+    EXPECT_EQ(opened_, QStringList{Copies() + "/sub/three.txt"});
     EXPECT_EQ(TempText("sub/three.txt"), QString::fromStdString(Repeat("three\n", 100)));
 
     // A double-click on a row executes that row.
@@ -115,9 +124,9 @@ TEST_F(EntryCommandsTest, ExecuteOpensTheExtractedCopy)
     ASSERT_TRUE(cell.isValid());
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, cell.center());
-    EXPECT_EQ(opened_, QStringList{temp_ + "/two.txt"});
+    EXPECT_EQ(opened_, QStringList{Copies() + "/two.txt"});
     // The temporary copies stay for the program that was started.
-    EXPECT_TRUE(QFileInfo::exists(temp_ + "/two.txt"));
+    EXPECT_TRUE(QFileInfo::exists(Copies() + "/two.txt"));
     EXPECT_TRUE(prompts_.messages.empty());
 }
 
@@ -135,7 +144,7 @@ TEST_F(EntryCommandsTest, ExecuteOnAnInstallerExtractsEverythingIntoAFreshFolder
         ASSERT_TRUE(QDir().mkpath(temp_));
         for (const QString& folder : {QDir::currentPath(), temp_})
             WriteFile((folder + "/" + installer).toStdString(), std::string("someone else's"));
-        const QStringList before = QDir(temp_).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const QStringList before = QDir(Copies()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         opened_.clear();
         Select({installer});
         window_->Actions.Execute->trigger();
@@ -144,7 +153,7 @@ TEST_F(EntryCommandsTest, ExecuteOnAnInstallerExtractsEverythingIntoAFreshFolder
         const QFileInfo started(opened_[0]);
         EXPECT_EQ(started.fileName(), installer);
         const QString folder = started.absolutePath();
-        EXPECT_EQ(QFileInfo(folder).absolutePath(), temp_);
+        EXPECT_EQ(QFileInfo(folder).absolutePath(), Copies());
         EXPECT_TRUE(QFileInfo(folder).fileName().startsWith("QVZ"));
         EXPECT_FALSE(before.contains(QFileInfo(folder).fileName()));
         EXPECT_EQ(PythonZipCheck(archive), "names:readme.txt," + installer.toStdString() + ",data/payload.bin");
@@ -176,7 +185,7 @@ TEST_F(EntryCommandsTest, ViewEditChoosesTheViewerByExtension)
         EXPECT_EQ(OpensInImageViewer(c.name), c.image) << c.name.toStdString();
         opened_.clear();
         Select({c.name});
-        const QString path = temp_ + "/" + c.name;
+        const QString path = Copies() + "/" + c.name;
         if (c.image) {
             // The built-in viewer, on the extracted copy; the copy goes when it closes.
             QString viewed;
@@ -260,14 +269,15 @@ TEST_F(EntryCommandsTest, ExtractSelectedTakesEachRowAsItself)
 TEST_F(EntryCommandsTest, ExtractStartsInTheTreesFolderAndShowsAnErrorThatEndsTheRun)
 {
     // The folder the dialog's tree shows is the current folder while the dialog is open;
-    // a tree that shows no folder starts at the home folder.
+    // without a recent folder it starts at the folder used last, and when that has gone
+    // at the archive's folder.
     const QString shown = root_ + "/shown";
     ASSERT_TRUE(QDir().mkpath(shown));
     const QString archive = root_ + "/plain.zip";
     ASSERT_TRUE(MakeZip(archive, {{"a.txt", "a"}}));
     Open(archive);
     struct Case { QString lastDir; QString tree; };
-    const Case cases[] = {{shown, shown}, {root_ + "/gone", QDir::homePath()}};
+    const Case cases[] = {{shown, shown}, {root_ + "/gone", root_}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lastDir.toStdString());
         options_->SetOption(optExtractLastDir, c.lastDir);
@@ -280,9 +290,7 @@ TEST_F(EntryCommandsTest, ExtractStartsInTheTreesFolderAndShowsAnErrorThatEndsTh
         });
         window_->Actions.ExtractFiles->trigger();
         EXPECT_EQ(tree, c.tree);
-        if (c.tree == shown) {
-            EXPECT_EQ(current, shown);
-        }
+        EXPECT_EQ(current, c.tree);
     }
 
     // An error that ends the run reaches the user in a box and no "Done in" line follows.

@@ -341,6 +341,8 @@ TEST_F(FileCommandsTest, MoveThatFailsHalfWayKeepsTheArchiveWholeInOnePlace)
 
 TEST_F(FileCommandsTest, DeleteZipFileAsksAndDeletes)
 {
+    // Where there is no trash the file is deleted (the trash itself: WindowFaultsTest).
+    window_->MoveToTrash = [](const QString&) { return false; };
     Open(archive_);
     for (int answer : {mbNo, mbCancel}) {
         prompts_.messageAnswers.push_back(answer);

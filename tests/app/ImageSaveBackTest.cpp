@@ -85,7 +85,7 @@ TEST_F(ImageSaveBackTest, NegativeSavedToZipIsReadBackFromTheArchive)
     EXPECT_EQ(LargestDifference(QImage(back), ops::Negative(picture)), 0);
     // The list shows the archive as it is now; the temporary copy is gone.
     EXPECT_EQ(window_->ListModel().rowCount(), 2);
-    EXPECT_FALSE(QFileInfo::exists(temp_ + "/pics/photo.png"));
+    EXPECT_FALSE(QFileInfo::exists(window_->EntryCopyFolder() + "pics/photo.png"));
 }
 
 TEST_F(ImageSaveBackTest, SecondSaveAtOnceReplacesTheFirst)
@@ -237,7 +237,7 @@ TEST_F(ImageSaveBackTest, ViewEditChoosesTheViewerByExtension)
         EXPECT_EQ(message.left(QString(c.shows).size()), QString(c.shows)) << message.toStdString();
         EXPECT_EQ(picture, title.startsWith("Quiba ImageViewer") && QString(c.shows).isEmpty());
         // The copy goes when the window closes.
-        EXPECT_FALSE(QFileInfo::exists(temp_ + "/" + c.name));
+        EXPECT_FALSE(QFileInfo::exists(window_->EntryCopyFolder() + c.name));
     }
 }
 

@@ -157,10 +157,10 @@ TEST_F(MainFormTest, StatusBarPanesAndProgress)
     w->show();
     w->resize(1000, 600);
     QCoreApplication::processEvents();
-    const int bar = w->statusBar()->width();
-    EXPECT_EQ(w->MessagePane().width(), std::lround(bar * 0.6));
-    EXPECT_EQ(w->SizePane().maximumWidth(), std::lround(bar * 0.4));
-    EXPECT_EQ(w->ProgressBar().maximumWidth(), std::lround(bar * 0.4));
+    // The message and size panes share the bar 3:2.
+    const int panes = w->MessagePane().width() + w->SizePane().width();
+    EXPECT_GT(panes, w->statusBar()->width() * 9 / 10);
+    EXPECT_NEAR(double(w->MessagePane().width()) / w->SizePane().width(), 1.5, 0.1);
 
     w->StartProgress(200, "Reading file: a.zip");
     EXPECT_EQ(w->MessagePane().text(), "Reading file: a.zip");

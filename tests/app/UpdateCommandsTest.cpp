@@ -592,7 +592,11 @@ TEST_F(UpdateCommandsTest, FixZipWritesTheSoundEntriesToANewFile)
         }
         prompts_.fileAnswers.push_back({true, fixed});
         window_->Log().Clear();
-        prompts_.messageAnswers.push_back(mbOk);  // an error box, should the repair fail
+        // Where the fixed archive went is told in a box that offers to open it: odd
+        // cases answer Yes, even ones No.
+        const bool openFixed = n % 2 == 1;
+        const QString shownBefore = window_->ArchiveName;
+        prompts_.messageAnswers.push_back(openFixed ? mbYes : mbNo);
         window_->Actions.FixZip->trigger();
         prompts_.messageAnswers.clear();
         EXPECT_TRUE(prompts_.fileAnswers.empty());
@@ -600,7 +604,17 @@ TEST_F(UpdateCommandsTest, FixZipWritesTheSoundEntriesToANewFile)
         EXPECT_EQ(prompts_.fileRequests.back().caption, "Select a new name for the fixed file.");
         EXPECT_EQ(ReadFile(cut.toStdString()), bytes);  // the damaged file is not changed
         ASSERT_TRUE(QFileInfo::exists(fixed)) << LogTexts().join("\n").toStdString();
-        EXPECT_TRUE(prompts_.messages.empty()) << prompts_.messages.back().text.toStdString();
+        ASSERT_EQ(prompts_.messages.size(), 1u);
+        EXPECT_EQ(prompts_.messages[0].caption, "Fix ZIP");
+        EXPECT_EQ(prompts_.messages[0].text, "The fixed archive was written to " + fixed +
+                                                 " and holds 3 entries.\n\nDo you want to open it?");
+        EXPECT_EQ(prompts_.messages[0].buttons, mbYes | mbNo);
+        EXPECT_TRUE(LogTexts().contains("Fixed archive written to " + fixed)) << LogTexts().join("\n").toStdString();
+        EXPECT_TRUE(LogTexts().contains("It holds 3 entries"));
+        EXPECT_EQ(window_->ArchiveName, openFixed ? fixed : shownBefore);
+        if (openFixed) {
+            EXPECT_EQ(window_->ListModel().rowCount(), 3);
+        }
         EXPECT_TRUE(UnzipAccepts(fixed));
         const Dump d = Read(fixed);
         EXPECT_EQ(d.names, (QStringList{"a.txt", "old.txt", "new.txt"}));
