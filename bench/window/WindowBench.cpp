@@ -1,19 +1,26 @@
-// The window on a large archive: opens it, selects every row and tests it, the way a
-// user would, and reports for each step how long it took and the longest time the
-// window did not answer (the longest gap between two turns of its event loop, seen by
-// a timer that fires every 5 ms). Runs offscreen; every question is answered with its
-// default button.
+// The window on a large archive: opens it, selects every row, tests it, extracts it,
+// removes one entry and saves the comment, the way a user would, and reports for each
+// step how long it took and the longest time the window did not answer (the longest
+// gap between two turns of its event loop, seen by a timer that fires every 5 ms).
+// Runs offscreen; every question is answered with its default button, the extract
+// dialog with every file into a temporary folder. The archive is changed (one entry
+// fewer): give it a copy.
 //
 //   quiba_window_bench ARCHIVE
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QItemSelectionModel>
+#include <QRadioButton>
+#include <QTreeView>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
 
+#include "ExtractDialog.h"
 #include "FileStyles.h"
 #include "MainActions.h"
 #include "MainForm.h"
@@ -34,7 +41,18 @@ public:
     bool SaveFile(const FileDialogRequest&, QString&) override { return false; }
     bool PickFolder(const QString&, const QString&, QString&) override { return false; }
     bool InputText(const QString&, const QString&, QString&) override { return false; }
-    int RunDialog(QDialog&) override { return QDialog::Rejected; }
+    int RunDialog(QDialog& dialog) override
+    {
+        auto* extract = dynamic_cast<TExtract*>(&dialog);
+        if (!extract || ExtractFolder.isEmpty())
+            return QDialog::Rejected;
+        extract->ExtractTo().setCurrentText(ExtractFolder);
+        extract->AllFiles().setChecked(true);
+        extract->ExtractClicked();
+        return extract->result();
+    }
+
+    QString ExtractFolder;
 };
 
 // The longest time between two turns of the event loop since Start.
@@ -92,6 +110,7 @@ int main(int argc, char** argv)
     options->SetOption(optBeepOnLongOps, false);
     TFileStyleList styles;
     DefaultAnswers prompts;
+    prompts.ExtractFolder = home.filePath("out");
     TMainform window(*options, styles, prompts);
     window.show();
     PauseMeter meter;
@@ -105,6 +124,15 @@ int main(int argc, char** argv)
         {"open", [&] { window.OpenArchive(archive, true); }},
         {"select all", [&] { window.Actions.SelectAll->trigger(); }},
         {"test", [&] { window.Actions.TestZip->trigger(); }},
+        {"extract", [&] { window.Actions.ExtractFiles->trigger(); }},
+        {"remove one",
+         [&] {
+             QTreeView& list = window.ArchiveList();
+             list.selectionModel()->select(list.model()->index(0, 0),
+                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+             window.Actions.RemoveFiles->trigger();
+         }},
+        {"comment", [&] { window.Actions.ZipComment->trigger(); }},
     };
     std::printf("%-12s %10s %16s\n", "step", "seconds", "longest pause");
     for (const Step& step : steps) {
