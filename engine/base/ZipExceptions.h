@@ -23,6 +23,12 @@ QUIBA_ENGINE_EXCEPTION(ENotEnoughRoom);           // no room on the target disk
 
 #undef QUIBA_ENGINE_EXCEPTION
 
+// A file of a set of numbered parts is not there: the run cannot go on without it.
+class EMissingPart : public EFatalUnzipError {
+public:
+    using EFatalUnzipError::EFatalUnzipError;
+};
+
 inline constexpr const char* kUserAbortedOperation = "User Aborted Operation";
 
 }  // namespace quiba

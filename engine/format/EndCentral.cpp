@@ -16,6 +16,7 @@ void TEndCentral::Reset()
     comment_.reset();
     CommentOffset = 0;
     CommentChanged = false;
+    Zip64 = TZip64EndState::Absent;
 }
 
 void TEndCentral::Assign(const TEndCentral& source)
@@ -30,6 +31,7 @@ void TEndCentral::Assign(const TEndCentral& source)
     CentralSize = source.CentralSize;
     CentralOffset = source.CentralOffset;
     CommentLength = source.CommentLength;
+    Zip64 = source.Zip64;
     if (source.comment_)
         comment_ = source.comment_;
     else
@@ -69,6 +71,7 @@ bool TEndCentral::Locate(TStream& stream)
         CommentLength = GetU16(p + 20);
         CommentOffset = size - window + i + static_cast<int64_t>(kEndCentralSize);
         comment_.reset();
+        Zip64 = ReadZip64End(stream, size - window + i, *this);
         return true;
     }
     return false;
@@ -79,6 +82,8 @@ void TEndCentral::Store(TStream& stream) const
     // Only text actually held is written, and the stored length always says how much.
     const uint16_t commentLength =
         HeldCommentLength(CommentLength, comment_ ? comment_->size() : 0, comment_.has_value());
+    if (NeedsZip64End(*this))
+        StoreZip64End(stream, *this);
     uint8_t h[kEndCentralSize];
     PutU32(h, Signature);
     PutU16(h + 4, ThisDisk);

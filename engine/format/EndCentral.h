@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/Stream.h"
+#include "format/Zip64End.h"
 
 namespace quiba {
 
@@ -22,9 +23,12 @@ public:
 
     // Finds the end record searching backwards from the end of the stream (at most
     // 65557 bytes back). An empty stream is a new, empty archive (true). Loads the
-    // counters, the comment length and CommentOffset, not the comment text.
+    // counters, the comment length and CommentOffset, not the comment text. The Zip64
+    // record, when a locator stands before the end record, gives the counters instead
+    // (Zip64 says how that went).
     bool Locate(TStream& stream);
-    // Writes the 22 fixed bytes and the comment.
+    // Writes the Zip64 record and locator when the values need them, then the 22 fixed
+    // bytes and the comment.
     void Store(TStream& stream) const;
 
     const std::optional<std::string>& ArchiveComment() const { return comment_; }
@@ -32,7 +36,10 @@ public:
     // Keeps the comment length: the text loaded lazily from the archive.
     void SetLoadedComment(std::string text) { comment_ = std::move(text); }
     bool HasComment() const { return CommentLength != 0; }
-    uint32_t RecordSize() const { return 22u + CommentLength; }
+    // The bytes Store writes before the classic end record (0 or the Zip64 record and
+    // its locator), and all it writes.
+    uint32_t Zip64Size() const { return NeedsZip64End(*this) ? kZip64EndSize + kZip64LocatorSize : 0u; }
+    uint32_t RecordSize() const { return Zip64Size() + 22u + CommentLength; }
 
     uint32_t Signature = 0;
     uint16_t ThisDisk = 0;
@@ -45,6 +52,7 @@ public:
     // Absolute position of the first comment byte (the record's position plus 22).
     int64_t CommentOffset = 0;
     bool CommentChanged = false;
+    TZip64EndState Zip64 = TZip64EndState::Absent;
 
 private:
     std::optional<std::string> comment_;

@@ -5,6 +5,7 @@
 #include "base/DosDateTime.h"
 #include "format/ZipNames.h"
 #include "format/ZipRecords.h"
+#include "format/Zip64Extra.h"
 
 namespace quiba {
 
@@ -204,6 +205,7 @@ void TZipHeaderInfo::StoreCentral(TStream& stream)
     const std::string name = EncodedName();
     Flags = FlagsForStore();
     NameLength = static_cast<uint16_t>(name.size());
+    RefreshZip64Central(*this);
     CentralExtraLength = static_cast<uint16_t>(CentralExtra.size());
     uint8_t h[kCentralHeaderSize];
     PutU32(h, kCentralHeaderSignature);
@@ -238,6 +240,9 @@ void TZipHeaderInfo::StoreLocal(TStream& stream)
     const std::string name = EncodedName();
     Flags = FlagsForStore();
     NameLength = static_cast<uint16_t>(name.size());
+    // With a Zip64 block both sizes go there and the classic fields say so.
+    const bool zip64 = HasZip64Local(*this);
+    RefreshZip64Local(*this);
     LocalExtraLength = static_cast<uint16_t>(LocalExtra.size());
     LocalHeaderOffset = static_cast<uint64_t>(stream.Position());
     uint8_t h[kLocalHeaderSize];
@@ -247,8 +252,8 @@ void TZipHeaderInfo::StoreLocal(TStream& stream)
     PutU16(h + 8, CompressionMethod);
     PutU32(h + 10, DosDateTime);
     PutU32(h + 14, Crc32);
-    PutU32(h + 18, Classic32(CompressedSize));
-    PutU32(h + 22, Classic32(UncompressedSize));
+    PutU32(h + 18, zip64 ? 0xFFFFFFFFu : Classic32(CompressedSize));
+    PutU32(h + 22, zip64 ? 0xFFFFFFFFu : Classic32(UncompressedSize));
     PutU16(h + 26, NameLength);
     PutU16(h + 28, LocalExtraLength);
     stream.WriteBuffer(h, sizeof h);

@@ -1,7 +1,11 @@
 #include "read/DirectoryScanner.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
+#include "format/ExtraFields.h"
+#include "format/Zip64Extra.h"
 #include "format/ZipRecords.h"
 
 namespace quiba {
@@ -78,17 +82,24 @@ bool ScanLocalHeaders(TStream& stream, int64_t start, bool oemNames, TSortedZip&
     stream.SetPosition(start);
     if (!FindLocalSignature(stream, progress))
         return false;
+    std::vector<uint8_t> extra;
     for (;;) {
-        // Offsets are kept in 32 bits: a header beyond that cannot be described.
-        if (stream.Position() > static_cast<int64_t>(UINT32_MAX))
-            break;
         auto entry = std::make_unique<TZipHeaderInfo>();
         entry->SetOemNames(oemNames);
         if (!entry->LoadLocal(stream))
             break;
-        int64_t skip = static_cast<int64_t>(entry->CompressedSize) + entry->LocalExtraLength;
+        // The extra field's Zip64 block holds the sizes the classic fields cannot; its
+        // presence also widens the data descriptor's sizes to 8 bytes.
+        const int64_t extraStart = stream.Position();
+        extra.resize(entry->LocalExtraLength);
+        const int64_t got = stream.Read(extra.data(), static_cast<int64_t>(extra.size()));
+        extra.resize(static_cast<size_t>(std::max<int64_t>(got, 0)));
+        stream.SetPosition(extraStart + entry->LocalExtraLength);
+        const bool zip64 = FindExtraBlock(extra, kExtraZip64).has_value();
+        ApplyZip64Local(*entry, extra);
+        int64_t skip = static_cast<int64_t>(entry->CompressedSize);
         if (entry->UsesDescriptor())
-            skip += static_cast<int64_t>(kDataDescriptorSize);
+            skip += static_cast<int64_t>(zip64 ? kDataDescriptorSize + 8 : kDataDescriptorSize);
         // Entries follow one another, so each lands after the previous one and the
         // physical-order list only ever appends.
         list.Add(entry.get());

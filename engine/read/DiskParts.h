@@ -15,9 +15,15 @@ std::string PartFileName(const std::string& name, int n);
 // Where part n of a set of numbered part files is: name.001, name.002 ... as this
 // engine writes them; when that file does not exist but Info-ZIP's name for a split
 // archive does (name.z01, name.z02 ..., and name.zip for the last part, lastPart),
-// that one. exists tells whether a file is there.
+// that one. exists tells whether a file is there. When neither exists, the name the
+// part would have in the set's own style (Info-ZIP's when name ends in .zip or .zNN).
 std::string NumberedPartName(const std::string& name, int n, int lastPart,
                              const std::function<bool(const std::string&)>& exists);
+
+// The last part of the split set name is a part of, when it lies beside it: name.zip
+// for Info-ZIP's name.z01, name.z02 ...; the highest of name.001, name.002 ... numbered
+// without a gap. Empty when name is no such part or that last part is not there.
+std::string LastPartBeside(const std::string& name, const std::function<bool(const std::string&)>& exists);
 
 // The path with its extension replaced by newExtension (which includes the dot).
 std::string ChangeFileExt(const std::string& name, const std::string& newExtension);

@@ -133,6 +133,8 @@ void TExtractionRun::TestWithVerdict(int index)
         while (retry_);
     } catch (const EUserCanceled&) {
         throw;
+    } catch (const EMissingPart&) {
+        throw;  // every entry after it would fail the same way
     } catch (const Exception& error) {
         failure = error.Message();
     }
@@ -285,6 +287,8 @@ void TExtractionRun::ProcessFileEntry(int index, std::string fname)
         return;
     const TDecoded decoded = DecodeData(dataStart + (working_.IsEncrypted() ? TTraditionalCipher::kHeaderSize : 0));
     CloseOutput();
+    if (!missingPart_.empty())
+        throw EMissingPart(missingPart_);
     if (decoded == TDecoded::Whole && !testing_)
         ApplyEntryDateAndAttributes(fname, working_, owner_.RetainAttributes);
     Verdict(index, fname, decoded);
@@ -453,7 +457,14 @@ TDecompressHost::TNextPart TExtractionRun::LoadNextPart()
     // bring it.
     if (owner_.MultiMode() == mmNone || !owner_.OnGetNextDisk || owner_.currentDisk_ + 1 >= owner_.DiskCount())
         return TNextPart::NotMultiDisk;
-    owner_.LoadPart(owner_.currentDisk_ + 2);
+    try {
+        owner_.LoadPart(owner_.currentDisk_ + 2);
+    } catch (const EMissingPart& e) {
+        // A decoder takes any failure to read on as damaged data: the run learns of
+        // the missing part once the entry's decoding has stopped.
+        missingPart_ = e.Message();
+        throw;
+    }
     return owner_.stream_ ? TNextPart::Loaded : TNextPart::NoStream;
 }
 

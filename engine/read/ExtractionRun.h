@@ -93,6 +93,8 @@ private:
     int extracted_ = 0;
     int64_t totalBytes_ = 0;
     bool retry_ = false;
+    // Set when the data of an entry continued on a part that is not there.
+    std::string missingPart_;
 
     // Restored when the run ends.
     bool keepZipOpen_ = false;

@@ -9,10 +9,12 @@
 #include "read/DirectoryScanner.h"
 #include "read/DiskParts.h"
 #include "format/EntryLists.h"
+#include "format/Zip64Extra.h"
 #include "read/ExtractionRun.h"
 #include "base/Format.h"
 #include "io/LFNFileStream.h"
 #include "io/OffsetMemoryStream.h"
+#include "io/PieceStream.h"
 #include "io/PathHelpers.h"
 #include "base/ZipExceptions.h"
 #include "format/ZipRecords.h"
@@ -512,9 +514,10 @@ void TVOZEvOvo::LoadPart(int n)
             if (ReadFileExists(name))
                 break;
             // Numbered part files cannot appear by themselves: a handler that names
-            // the same missing file twice would be asked for ever.
+            // the same missing file twice would be asked for ever. The set cannot be
+            // read without it, and the error says which file it is.
             if (MultiMode() != mmSpan && asked && name == previous)
-                throw EUserCanceled("User canceled loading new disk.");
+                throw EMissingPart(Format("%s is missing", name.substr(name.find_last_of('/') + 1).c_str()));
         }
         previous = name;
         asked = true;
@@ -594,10 +597,47 @@ void TVOZEvOvo::OpenArchive()
     if (stream_ && readStamp_ && platform::GetFileStampOfPath(zipName_) != readStamp_)
         stream_.reset();
     if (!stream_)
-        stream_ = OpenReadStream(zipName_, true);
+        stream_ = OpenArchiveStream();
     if (directoryRead_ && readStamp_ == StampOfOpenFile())
         return;
     ReadDirectoryFromStream();
+}
+
+std::unique_ptr<TStream> TVOZEvOvo::OpenArchiveStream()
+{
+    byteSplit_ = false;
+    const auto exists = [this](const std::string& name) { return ReadFileExists(name); };
+    const std::vector<std::string> pieces = BytePieces(zipName_, exists);
+    if (pieces.empty())
+        return OpenReadStream(zipName_, true);
+    // Numbered blocks of a multi-disk set also end in .001, .002 ...; their last block
+    // says it is not the first disk. A byte split's last piece ends a plain archive.
+    {
+        auto last = OpenReadStream(pieces.back(), false);
+        TEndCentral end;
+        if (!end.Locate(*last) || end.ThisDisk != 0)
+            return OpenReadStream(zipName_, true);
+    }
+    std::vector<std::unique_ptr<TStream>> streams;
+    for (const std::string& piece : pieces)
+        streams.push_back(OpenReadStream(piece, piece == pieces.front()));
+    byteSplit_ = true;
+    zipName_ = pieces.front();
+    return std::make_unique<TPieceStream>(std::move(streams));
+}
+
+bool TVOZEvOvo::SwitchToLastPart()
+{
+    const std::string last = LastPartBeside(zipName_, [this](const std::string& name) { return ReadFileExists(name); });
+    if (last.empty() || byteSplit_)
+        return false;
+    auto stream = OpenReadStream(last, true);
+    if (!EndRecordUsable(*stream, false))
+        return false;
+    stream_ = std::move(stream);
+    zipName_ = last;
+    readStamp_ = StampOfOpenFile();
+    return true;
 }
 
 // Locates the end record and checks that its numbers can describe an archive. An
@@ -611,6 +651,10 @@ bool TVOZEvOvo::EndRecordUsable(TStream& stream, bool isCopy)
     if (!endCentral_.Locate(stream))
         return false;
     const TEndCentral& end = endCentral_;
+    // A Zip64 locator whose record is missing or lies leaves the saturated classic
+    // values, which cannot place the directory.
+    if (end.Zip64 == TZip64EndState::Broken && NeedsZip64End(end))
+        return false;
     if (end.ThisDisk > 999 || end.CentralDisk > 999 || end.ThisDisk < end.CentralDisk)
         return false;
     // A directory copy holds the directory at its start, whatever the offset says.
@@ -633,6 +677,9 @@ void TVOZEvOvo::ReadDirectoryFromStream()
     // copy of the directory beside it.
     std::unique_ptr<TStream> copy;
     bool found = EndRecordUsable(*stream_, false);
+    // A part of a split set other than the last: the set is read from its last part.
+    if (!found)
+        found = SwitchToLastPart();
     if (!found) {
         const std::string copyName = ChangeFileExt(zipName_, ".zfc");
         if (ReadFileExists(copyName)) {
@@ -786,6 +833,14 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
                 break;
             }
 
+            // The extra field is kept with the entry; a short read (a length that lies)
+            // still leaves the position where the length says, for the check below. Its
+            // Zip64 values come first: the local header offset they give places the entry.
+            const int64_t extraStart = directory->Position();
+            entry->CentralExtra = ReadBytes(*directory, entry->CentralExtraLength);
+            directory->SetPosition(extraStart + entry->CentralExtraLength);
+            ApplyZip64Central(*entry, entry->CentralExtra);
+
             TZipHeaderInfo* read = entry.get();
             if (scanning_) {
                 // Each scanned entry takes the central data of the first header that
@@ -814,11 +869,6 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
                 break;
             }
 
-            // The extra field is kept with the entry; a short read (a length that lies)
-            // still leaves the position where the length says, for the check below.
-            const int64_t extraStart = directory->Position();
-            read->CentralExtra = ReadBytes(*directory, read->CentralExtraLength);
-            directory->SetPosition(extraStart + read->CentralExtraLength);
             if (loadComments && read->CommentLength != 0 && read != dropped.get())
                 read->SetLoadedComment(ReadText(*directory, read->CommentLength));
             else if (read->CommentLength != 0)

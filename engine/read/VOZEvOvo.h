@@ -186,6 +186,9 @@ public:
     // ---- State -----------------------------------------------------------------------
     int DiskCount() const { return diskCount_; }
     int CurrentDisk() const { return currentDisk_; }
+    // True when the archive is read from the pieces of a byte split (name.zip.001,
+    // name.zip.002 ...) as one file; ZipName is then the first piece.
+    bool ByteSplit() const { return byteSplit_; }
     // True when the directory in memory was rebuilt from the local headers.
     bool Rebuilt() const { return rebuilt_; }
     // True when the directory in memory has entries that overlap (only ever read with
@@ -258,6 +261,7 @@ protected:
     bool scanning_ = false;
     // The scan runs once per archive: a second request fails.
     bool scanDone_ = false;
+    bool byteSplit_ = false;
     // The entries of the directory in memory that overlap others.
     TOverlapVerdict overlap_;
     // Two central records named one local header (kept across the rebuild that follows).
@@ -273,6 +277,12 @@ private:
     void BuildView(TZipSortMode mode);
     void ReadDirectoryFromStream();
     bool EndRecordUsable(TStream& stream, bool isCopy);
+    // The archive's stream: the pieces of a byte split as one, else the file itself.
+    std::unique_ptr<TStream> OpenArchiveStream();
+    // Opens the last part of the split set ZipName is a part of instead, when it lies
+    // beside it with a usable end record (the set is read from its last part); false,
+    // and nothing changed, when there is none.
+    bool SwitchToLastPart();
     bool ReadCentralHeaders(TStream*& stream, bool fromCopy);
     // The rest of the stream from its position, in memory; none when it is empty or
     // larger than kDirectoryInMemoryLimit.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "format/Crc32.h"
+#include "format/Zip64Extra.h"
 #include "write/FileListExpander.h"
 #include "base/DosDateTime.h"
 #include "base/Format.h"
@@ -24,12 +25,6 @@ constexpr uint32_t kStoredPiece = 32768;
 constexpr uint32_t kCrcPiece = 8192;
 
 }  // namespace
-
-void TFileAdder::RefuseLargeFile(const std::string& path)
-{
-    throw Exception(Format("%s is 4 GiB or larger: a zip archive without Zip64 records cannot hold it",
-                           platform::ToNativePath(path).c_str()));
-}
 
 void TFileAdder::SkipSpecialFile(TUpdateHost& host, const std::string& path)
 {
@@ -70,8 +65,8 @@ std::unique_ptr<TZipHeaderInfo> TFileAdder::Add(const std::string& path)
             return nullptr;
         }
         size = info.Size;
-        if (size > kLargestFile)
-            RefuseLargeFile(path);
+        if (size >= kZip64LocalFrom)
+            ReserveZip64Local(*entry);
         source = OpenSource(path);
         if (!source)
             return nullptr;
@@ -181,12 +176,13 @@ void TFileAdder::WriteData(TZipHeaderInfo& entry, TStream& source, const std::st
     source_ = &source;
     bytesRead_ = 0;
     expectedSize_ = entry.UncompressedSize;
+    readLimit_ = HasZip64Local(entry) ? UINT64_MAX : kZip64LocalFrom;
     crc_ = Crc32Initial;
     encrypt_ = !reader_.Password.empty();
     uint32_t headerCrc = 0;
     if (encrypt_) {
         // The header carries the CRC, so the file is read once before its data.
-        headerCrc = CrcPass(source, path);
+        headerCrc = CrcPass(source);
         WriteEncryptionHeader(headerCrc);
     }
     const bool store = settings_.PackLevel <= 0 || MatchesPatternList(settings_.NoCompressList, entry.FileName());
@@ -215,17 +211,12 @@ void TFileAdder::WriteData(TZipHeaderInfo& entry, TStream& source, const std::st
     source_ = nullptr;
 }
 
-uint32_t TFileAdder::CrcPass(TStream& source, const std::string& path)
+uint32_t TFileAdder::CrcPass(TStream& source)
 {
     scratch_.resize(kCrcPiece);
     uint32_t crc = Crc32Initial;
-    uint64_t total = 0;
-    for (int64_t got; (got = source.Read(scratch_.data(), kCrcPiece)) > 0;) {
+    for (int64_t got; (got = source.Read(scratch_.data(), kCrcPiece)) > 0;)
         crc = Crc32Update(crc, scratch_.data(), static_cast<size_t>(got));
-        total += static_cast<uint64_t>(got);
-        if (total > kLargestFile)
-            RefuseLargeFile(path);
-    }
     source.Seek(0, soBeginning);
     return ~crc;
 }
@@ -275,8 +266,9 @@ uint32_t TFileAdder::ReadInput(uint8_t* dest, uint32_t count)
     }
     if (done == 0)
         return 0;
-    // A file that grows while it is read must still fit the 32-bit sizes.
-    if (bytesRead_ + done > kLargestFile)
+    // A file that grows while it is read must still fit the 32-bit sizes its local
+    // header has room for.
+    if (bytesRead_ + done > readLimit_)
         throw Exception("A file grew to 4 GiB or more while it was being added");
     crc_ = Crc32Update(crc_, dest, done);
     ReportProgress(done);

@@ -26,14 +26,13 @@ public:
 
     // Adds the file or directory (engine path; a directory ends in "\"). Returns the
     // new entry, or none when nothing was added (vanished, not a regular file,
-    // unreadable, duplicate, skipped by a handler). A file of 4 GiB or more raises
-    // Exception.
+    // unreadable, duplicate, skipped by a handler).
     std::unique_ptr<TZipHeaderInfo> Add(const std::string& path);
 
-    // Sizes are 32-bit without Zip64 records.
-    static constexpr uint64_t kLargestFile = 0xFFFFFFFFull;
-    // Raises the Exception that refuses a file of 4 GiB or more.
-    [[noreturn]] static void RefuseLargeFile(const std::string& path);
+    // From this size on a file may not fit the 32-bit sizes once compressed (stored
+    // blocks add 5 bytes to every 64 KiB) and encrypted: its local header gets a Zip64
+    // block up front, as the header is written before the data.
+    static constexpr uint64_t kZip64LocalFrom = 0xFFFFFFFFull - (0xFFFFFFFFull >> 13) - 64;
     // A pipe, socket or device is not added: OnSkippingFile tells it (Reason 2, no
     // retry: opening a pipe would wait for a writer).
     static void SkipSpecialFile(TUpdateHost& host, const std::string& path);
@@ -45,7 +44,7 @@ private:
     void NameEntry(TZipHeaderInfo& entry, const std::string& path) const;
     bool Refused(TZipHeaderInfo& entry, const std::string& path, uint64_t size) const;
     void WriteData(TZipHeaderInfo& entry, TStream& source, const std::string& path);
-    uint32_t CrcPass(TStream& source, const std::string& path);
+    uint32_t CrcPass(TStream& source);
     void WriteEncryptionHeader(uint32_t crc);
     void StoreData();
     void RewriteLocalHeader(TZipHeaderInfo& entry);
@@ -65,6 +64,8 @@ private:
     uint32_t crc_ = 0;
     uint64_t bytesRead_ = 0;
     uint64_t expectedSize_ = 0;
+    // A file without a local Zip64 block must not grow past kZip64LocalFrom.
+    uint64_t readLimit_ = 0;
     bool encrypt_ = false;
     TTraditionalCipher cipher_;
     std::vector<uint8_t> scratch_;

@@ -134,7 +134,8 @@ int64_t TArchiveOutputStream::Write(const void* buffer, int64_t count)
 {
     const int64_t position = target_.Position();
     if (static_cast<uint64_t>(position) + static_cast<uint64_t>(count) > limit_)
-        throw Exception("The archive would grow past 4 GiB, more than a zip archive without Zip64 records can hold");
+        throw Exception(Format("The archive would grow past %llu bytes, more than it may hold",
+                               static_cast<unsigned long long>(limit_)));
     if (target_.Write(buffer, count) != count)
         throw ENotEnoughRoom("Not enough room to write archive");
     return count;

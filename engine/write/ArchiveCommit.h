@@ -53,11 +53,11 @@ private:
 
 // The stream every byte of a new archive goes through. It turns a short write (a full
 // disk) into ENotEnoughRoom "Not enough room to write archive", and refuses to let the
-// archive grow past what the format's 32-bit offsets and sizes can describe, before a
-// byte beyond it is written.
+// archive grow past the limit (what a signed 64-bit file offset reaches, unless a test
+// sets less), before a byte beyond it is written.
 class TArchiveOutputStream : public TStream {
 public:
-    static constexpr uint64_t kFormatLimit = 0xFFFFFFFFull;
+    static constexpr uint64_t kFormatLimit = 0x7FFFFFFFFFFFFFFFull;
 
     explicit TArchiveOutputStream(TStream& target, uint64_t limit = kFormatLimit) : target_(target), limit_(limit) {}
 

@@ -98,10 +98,6 @@ bool TFileListExpander::KeepPlainItem(std::string& item, uint64_t& size)
         TFileAdder::SkipSpecialFile(host_, item);
         return false;
     }
-    // Sizes are known now: a file too large for the archive ends the run before a
-    // byte of it is written.
-    if (info.Size > TFileAdder::kLargestFile)
-        TFileAdder::RefuseLargeFile(item);
     size = info.Size;
     return true;
 }
@@ -143,8 +139,6 @@ void TFileListExpander::Search(std::string item, std::vector<std::string>& out, 
                 out.push_back(found);
         } else if (!MatchesPatternList(settings_.ExcludeList, found) &&
                    Wanted(found, platform::GetFileAttributes(found).value_or(0))) {
-            if (size > TFileAdder::kLargestFile)
-                TFileAdder::RefuseLargeFile(found);
             out.push_back(found);
             totalBytes += size;
         }

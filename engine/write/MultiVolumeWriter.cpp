@@ -345,7 +345,7 @@ void TMultiVolumeWriter::WriteDirectory(TSortedZip& entries, TEndCentral& end)
     end.ThisDisk = static_cast<uint16_t>(disk_);
     end.EntriesOnDisk = static_cast<uint64_t>(headersHere);
     end.TotalEntries = static_cast<uint64_t>(entries.Count());
-    end.CommentOffset = output_->Position() + 22;
+    end.CommentOffset = output_->Position() + end.Zip64Size() + 22;
     end.Store(*output_);
 }
 

@@ -13,6 +13,7 @@
 #include "write/MultiVolumeWriter.h"
 #include "io/PathHelpers.h"
 #include "write/StoredNames.h"
+#include "format/Zip64Extra.h"
 #include "base/ZipExceptions.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileStamp.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr uint32_t kLocalSignature = 0x04034B50u;
 constexpr uint32_t kCentralSignature = 0x02014B50u;
 constexpr uint32_t kDescriptorSignature = 0x08074B50u;
-constexpr int kMaxEntries = 0xFFFF;  // the end record counts entries in 16 bits
 // Copying kept entries tells its progress and honours a cancel at least this often.
 constexpr uint64_t kCopyReportInterval = uint64_t(1) << 20;
 
@@ -144,7 +144,8 @@ void TUpdateRun::Body()
         // keeps only the entries that passed their test, which overlapping ones fail.
         if (reader_.EntriesOverlap() && kind_ != TRunKind::Repair)
             throw EOverlappingEntries();
-        if (reader_.DiskCount() > 1)
+        // The pieces of a byte split are not rewritten either.
+        if (reader_.DiskCount() > 1 || reader_.ByteSplit())
             throw Exception(kMultiDiskArchiveUnchangeable);
         reader_.SortEntries(ByNone);
     }
@@ -348,6 +349,8 @@ void TUpdateRun::CopyEntry(std::unique_ptr<TZipHeaderInfo> entry, uint64_t oldOf
     source.Seek(static_cast<int64_t>(oldOffset) + 30 + GetU16(header + 26), soBeginning);
     entry->LocalExtra.resize(GetU16(header + 28));
     source.ReadBuffer(entry->LocalExtra.data(), static_cast<int64_t>(entry->LocalExtra.size()));
+    // A local header with a Zip64 block is followed by a descriptor with 8-byte sizes.
+    const bool wideDescriptor = HasZip64Local(*entry);
     entry->DiskStart = static_cast<uint16_t>(state_.CurrentDisk);
     entry->StoreLocal(*state_.Output);
     CopyRaw(source, entry->CompressedSize);
@@ -356,7 +359,7 @@ void TUpdateRun::CopyEntry(std::unique_ptr<TZipHeaderInfo> entry, uint64_t oldOf
         const int64_t at = source.Position();
         const bool signed_ = source.Read(sig, 4) == 4 && GetU32(sig) == kDescriptorSignature;
         source.Seek(at, soBeginning);
-        CopyRaw(source, signed_ ? 16 : 12);
+        CopyRaw(source, (signed_ ? 4 : 0) + (wideDescriptor ? 20 : 12));
     }
     AddToNewLists(std::move(entry));
 }
@@ -391,8 +394,6 @@ void TUpdateRun::CopyRaw(TStream& source, uint64_t count)
 
 void TUpdateRun::AddToNewLists(std::unique_ptr<TZipHeaderInfo> entry)
 {
-    if (state_.NewMaster->Count() >= kMaxEntries)
-        throw Exception("A zip archive without Zip64 records cannot hold more than 65535 entries");
     // A hash set rather than a sorted list: inserting 50,000 names in the middle of
     // a sorted array moves pointers quadratically.
     if (!state_.NewNames.insert(entry->StoredName()).second)
@@ -430,7 +431,7 @@ void TUpdateRun::WriteDirectory()
     }
     end.CentralSize = static_cast<uint64_t>(out.Position()) - end.CentralOffset;
     end.ThisDisk = static_cast<uint16_t>(state_.CurrentDisk);
-    end.CommentOffset = out.Position() + 22;
+    end.CommentOffset = out.Position() + end.Zip64Size() + 22;
     end.Store(out);
     written_ = state_.NewMaster->Count();
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DamagedEntries.h"
+#include "Zip64Archives.h"
 
 namespace {
 
@@ -53,6 +54,16 @@ int main(int argc, char** argv)
             Write(root / "Unreduce", seed, SizedInput(static_cast<uint8_t>(d.method - 2), d.statedSize, d.payload));
         else if (d.method == 6)
             Write(root / "Explode", seed, SizedInput(static_cast<uint8_t>(d.flags >> 1), d.statedSize, d.payload));
+    }
+    // The directory reader starts from an archive in the Zip64 form and from the same
+    // archive with each lie in its Zip64 end record (settings byte 0).
+    const std::vector<uint8_t> sound = Zip64Archive();
+    Write(root / "ReadDirectory", "zip64", std::string(1, '\0') + std::string(sound.begin(), sound.end()));
+    int lie = 0;
+    for (const auto& [name, values] : Zip64Lies()) {
+        const std::vector<uint8_t> bytes = Zip64Archive(values);
+        Write(root / "ReadDirectory", "zip64-lie" + std::to_string(++lie),
+              std::string(1, '\0') + std::string(bytes.begin(), bytes.end()));
     }
     return 0;
 }

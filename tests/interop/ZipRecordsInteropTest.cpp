@@ -55,9 +55,10 @@ std::string ListingLine(const TZipHeaderInfo& e, const std::string& comment)
         if (c == '\\')
             c = '/';
     char line[512];
-    std::snprintf(line, sizeof line, "%s|%u|%u|%08x|%04d-%02d-%02d %02d:%02d:%02d|%s\n", name.c_str(),
-                  e.UncompressedSize, e.CompressedSize, e.Crc32, d.year, d.month, d.day, d.hour, d.minute,
-                  d.second, comment.c_str());
+    std::snprintf(line, sizeof line, "%s|%llu|%llu|%08x|%04d-%02d-%02d %02d:%02d:%02d|%s\n", name.c_str(),
+                  static_cast<unsigned long long>(e.UncompressedSize),
+                  static_cast<unsigned long long>(e.CompressedSize), e.Crc32, d.year, d.month, d.day, d.hour,
+                  d.minute, d.second, comment.c_str());
     return line;
 }
 
@@ -70,7 +71,7 @@ std::string EngineListing(const std::string& archive)
     EXPECT_TRUE(end.Locate(stream));
     stream.SetPosition(end.CentralOffset);
     std::string listing;
-    for (int i = 0; i < end.TotalEntries; ++i) {
+    for (uint64_t i = 0; i < end.TotalEntries; ++i) {
         TZipHeaderInfo e;
         e.SetOemNames(true);
         EXPECT_TRUE(e.LoadCentral(stream)) << "entry " << i;

@@ -174,8 +174,8 @@ TEST(VOZEvOvoMultiDisk, MissingPartFileEndsTheRead)
     try {
         zip.ReadDirectory();
         FAIL() << "no exception";
-    } catch (const EUserCanceled& e) {
-        EXPECT_STREQ(e.what(), "User canceled loading new disk.");
+    } catch (const EMissingPart& e) {
+        EXPECT_STREQ(e.what(), "set.002 is missing");
     }
     EXPECT_EQ(zip.EntryCount(), 0);
     EXPECT_EQ(zip.ZipName(), "");

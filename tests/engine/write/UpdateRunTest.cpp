@@ -243,33 +243,6 @@ INSTANTIATE_TEST_SUITE_P(Rows, OddFiles,
                                            OddRow{"fifo_after_listing", Odd::FifoAfterListing, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-// A file of 4 GiB is refused when the files are listed: no file of the run has been
-// started, and an existing archive is left as it was.
-TEST_F(UpdateRunTest, FileOf4GiBIsRefusedWhenListed)
-{
-    MakeArchive({{"kept.txt", "kept"}});
-    const auto before = ReadFile(archive);
-    const std::string huge = dir / "huge.bin";
-    WriteFile(huge, std::string());
-    std::filesystem::resize_file(huge, 0x100000000ull);  // sparse: costs no disk space
-    MakeFiles(src, {{"a.txt", "listed before the huge file"}});
-    int started = 0;
-    zip.OnStartZip = [&](TVUDEvu&, const std::string&, TZipHeaderInfo&, bool&) { ++started; };
-    for (const std::vector<std::string>& items :
-         {std::vector<std::string>{src + "/a.txt", huge}, std::vector<std::string>{src + "/a.txt", dir / "huge*"}}) {
-        zip.FilesList = items;
-        try {
-            zip.ZipFiles();
-            ADD_FAILURE() << "no error for " << items[1];
-        } catch (const Exception& e) {
-            EXPECT_NE(e.Message().find("4 GiB or larger"), std::string::npos) << e.Message();
-        }
-        EXPECT_EQ(started, 0) << items[1];
-        EXPECT_EQ(ReadFile(archive), before) << items[1];
-        EXPECT_TRUE(FolderListing(zip.TempPath).empty()) << items[1];
-    }
-}
-
 // ---- Copying kept entries ---------------------------------------------------------------
 
 // Removing one small entry copies every other entry: progress rises while the 4.5 MiB

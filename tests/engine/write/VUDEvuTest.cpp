@@ -119,7 +119,7 @@ TEST_P(VUDEvuFault, LeavesOldArchiveAndNoWorkFile)
             zip.ZipFiles();
             ADD_FAILURE() << "no error";
         } catch (const Exception& e) {
-            EXPECT_NE(e.Message().find("4 GiB"), std::string::npos) << e.Message();
+            EXPECT_NE(e.Message().find("would grow past 250000 bytes"), std::string::npos) << e.Message();
         }
         break;
     }
@@ -143,7 +143,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, VUDEvuFault,
                                            FaultRow{"too_big_update", Fault::TooBig, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(VUDEvuTest, FileOf4GiBIsRefusedBeforeAnythingIsWritten)
+// A file of 4 GiB is no longer refused: it is started like any other (its local header
+// gets a Zip64 block). The run here is stopped early by a small archive size limit, so
+// that no 4 GiB are written; the round trip of such a file is a large test.
+TEST_F(VUDEvuTest, FileOf4GiBIsStartedLikeAnyOther)
 {
     const std::string huge = (dir.Path() / "huge.bin").string();
     {
@@ -151,13 +154,18 @@ TEST_F(VUDEvuTest, FileOf4GiBIsRefusedBeforeAnythingIsWritten)
     }
     std::filesystem::resize_file(huge, 0x100000000ull);  // sparse: costs no disk space
     zip.SetZipName(archive);
+    zip.PackLevel = 0;
+    zip.SizeLimit = 1 << 20;
     zip.FilesList = {src + "/a.txt", huge};
+    std::vector<std::string> started;
+    zip.OnStartZip = [&](TVUDEvu&, const std::string& name, TZipHeaderInfo&, bool&) { started.push_back(name); };
     try {
         zip.ZipFiles();
         ADD_FAILURE() << "no error";
     } catch (const Exception& e) {
-        EXPECT_NE(e.Message().find("4 GiB or larger"), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find("would grow past 1048576 bytes"), std::string::npos) << e.Message();
     }
+    EXPECT_EQ(started, (std::vector<std::string>{src + "/a.txt", huge}));
     EXPECT_FALSE(std::filesystem::exists(archive));
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+// The Zip64 end of central directory record and its locator, which stand right before
+// the classic end record when the entry count, the directory's size or its offset does
+// not fit the classic fields.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/Stream.h"
+
+namespace quiba {
+
+class TEndCentral;
+
+inline constexpr uint32_t kZip64EndSignature = 0x06064B50;      // "PK" 06 06
+inline constexpr uint32_t kZip64LocatorSignature = 0x07064B50;  // "PK" 06 07
+inline constexpr size_t kZip64EndSize = 56;
+inline constexpr size_t kZip64LocatorSize = 20;
+
+enum class TZip64EndState {
+    Absent,   // no locator before the end record: the classic values stand
+    Applied,  // the record's values replaced the classic ones
+    Broken,   // a locator is there, but the record it points at is not, or lies
+};
+
+// Looks for the locator right before the end record at endRecordPosition and takes the
+// counts, size and offset from the record it points at. The record must lie on this
+// part, before the locator, and its values must fit between the start of the file and
+// the record: anything else is Broken and the end record is left as it was.
+TZip64EndState ReadZip64End(TStream& stream, int64_t endRecordPosition, TEndCentral& end);
+
+// True when a count, the directory's size or its offset needs the Zip64 records.
+bool NeedsZip64End(const TEndCentral& end);
+
+// Writes the Zip64 record and its locator at the stream position (the locator says the
+// record is on end.ThisDisk, at that position).
+void StoreZip64End(TStream& stream, const TEndCentral& end);
+
+}  // namespace quiba
