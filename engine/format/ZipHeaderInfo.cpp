@@ -6,6 +6,7 @@
 #include "format/ZipNames.h"
 #include "format/ZipRecords.h"
 #include "format/Zip64Extra.h"
+#include "platform/CodePage.h"
 
 namespace quiba {
 
@@ -53,6 +54,14 @@ void TZipHeaderInfo::SetOemNames(bool on)
     RecomputeNameLength();
 }
 
+void TZipHeaderInfo::SetNameEncoding(platform::TNameEncoding encoding)
+{
+    if (nameEncoding_ == encoding)
+        return;
+    nameEncoding_ = encoding;
+    RecomputeNameLength();
+}
+
 void TZipHeaderInfo::SetComment(std::string_view text)
 {
     if (text.empty())
@@ -66,13 +75,19 @@ void TZipHeaderInfo::SetComment(std::string_view text)
 
 std::string TZipHeaderInfo::EncodedName() const
 {
-    return EncodeStoredName(StoredName(), oemNames_, HostSystem(), (Flags & kFlagUtf8) != 0).bytes;
+    return EncodeStoredName(StoredName(), TNameCodec{oemNames_, nameEncoding_}, HostSystem(), (Flags & kFlagUtf8) != 0)
+        .bytes;
 }
 
 uint16_t TZipHeaderInfo::FlagsForStore() const
 {
-    const bool utf8 = EncodeStoredName(StoredName(), oemNames_, HostSystem(), (Flags & kFlagUtf8) != 0).utf8;
-    return static_cast<uint16_t>(utf8 ? (Flags | kFlagUtf8) : (Flags & ~kFlagUtf8));
+    const quiba::EncodedName name =
+        EncodeStoredName(StoredName(), TNameCodec{oemNames_, nameEncoding_}, HostSystem(), (Flags & kFlagUtf8) != 0);
+    // A comment goes out as it is held, in UTF-8: bit 11 says so too when the name's
+    // bytes read the same as UTF-8 (a code page name would be misread under it).
+    const bool utf8Comment = comment_ && !platform::IsAscii(*comment_) && platform::IsValidUtf8(*comment_) &&
+                             (name.utf8 || platform::IsAscii(name.bytes));
+    return static_cast<uint16_t>(name.utf8 || utf8Comment ? (Flags | kFlagUtf8) : (Flags & ~kFlagUtf8));
 }
 
 void TZipHeaderInfo::RecomputeNameLength()
@@ -81,9 +96,10 @@ void TZipHeaderInfo::RecomputeNameLength()
     NameLength = static_cast<uint16_t>(std::min<size_t>(length, 0xFFFF));
 }
 
-void TZipHeaderInfo::SetNameFromDisk(const std::string& raw, bool convertOem)
+void TZipHeaderInfo::SetNameFromDisk(const std::string& raw, uint8_t host)
 {
-    SplitStoredName(DecodeStoredName(raw, convertOem, (Flags & kFlagUtf8) != 0), directory_, fileName_);
+    SplitStoredName(DecodeStoredName(raw, TNameCodec{oemNames_, nameEncoding_}, host, (Flags & kFlagUtf8) != 0),
+                    directory_, fileName_);
 }
 
 namespace {
@@ -159,7 +175,7 @@ bool TZipHeaderInfo::LoadCentral(TStream*& stream, const TNextDiskFunc& nextDisk
     comment_.reset();
     MatchedForRun = false;
     Selected = false;
-    SetNameFromDisk(raw, oemNames_ && HostSystem() == kHostMsDos);
+    SetNameFromDisk(raw, HostSystem());
     return true;
 }
 
@@ -196,7 +212,7 @@ bool TZipHeaderInfo::LoadLocal(TStream& stream)
     ExternalAttributes = 0;
     CentralHeaderOffset = 0;
     comment_.reset();
-    SetNameFromDisk(raw, oemNames_);
+    SetNameFromDisk(raw, kHostMsDos);
     return true;
 }
 

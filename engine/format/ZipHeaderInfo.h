@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/Stream.h"
+#include "platform/NameEncoding.h"
 
 namespace quiba {
 
@@ -37,6 +38,9 @@ public:
 
     bool OemNames() const { return oemNames_; }
     void SetOemNames(bool on);
+    // The code page OemNames reads and writes names in (CP437 unless chosen otherwise).
+    platform::TNameEncoding NameEncoding() const { return nameEncoding_; }
+    void SetNameEncoding(platform::TNameEncoding encoding);
 
     // The comment text, or none while it is not loaded (CommentLength may still be > 0).
     const std::optional<std::string>& Comment() const { return comment_; }
@@ -101,12 +105,14 @@ public:
 
 private:
     void RecomputeNameLength();
-    void SetNameFromDisk(const std::string& raw, bool convertOem);
+    // host: the header's host (a local header names none: MS-DOS).
+    void SetNameFromDisk(const std::string& raw, uint8_t host);
 
     std::string fileName_;
     std::string directory_;
     std::optional<std::string> comment_;
     bool oemNames_ = false;
+    platform::TNameEncoding nameEncoding_ = platform::TNameEncoding::Cp437;
 };
 
 }  // namespace quiba

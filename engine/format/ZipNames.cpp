@@ -6,15 +6,37 @@
 #include "platform/CodePage.h"
 
 namespace quiba {
+namespace {
 
-std::string DecodeStoredName(std::string_view raw, bool convertOem, bool utf8Flag)
+std::string Legacy(std::string_view raw, platform::TNameEncoding encoding)
 {
-    std::string name = (!utf8Flag && convertOem) ? platform::Cp437ToUtf8(raw) : std::string(raw);
+    std::string text;
+    if (platform::DecodeLegacyName(encoding, raw, text))
+        return text;
+    return platform::Cp437ToUtf8(raw);
+}
+
+// The code page's bytes for the text, CP437's when the chosen page cannot hold it.
+bool LegacyBytes(std::string_view text, platform::TNameEncoding encoding, std::string& bytes)
+{
+    return platform::EncodeLegacyName(encoding, text, bytes) ||
+           platform::EncodeLegacyName(platform::TNameEncoding::Cp437, text, bytes);
+}
+
+}  // namespace
+
+std::string DecodeStoredName(std::string_view raw, const TNameCodec& codec, uint8_t host, bool utf8Flag)
+{
+    std::string name;
+    if (utf8Flag || !codec.Legacy || platform::IsAscii(raw) || (host != kHostMsDos && platform::IsValidUtf8(raw)))
+        name.assign(raw);
+    else
+        name = Legacy(raw, codec.Encoding);
     std::replace(name.begin(), name.end(), '/', '\\');
     return name;
 }
 
-EncodedName EncodeStoredName(std::string_view name, bool oemNames, uint8_t host, bool utf8Flag)
+EncodedName EncodeStoredName(std::string_view name, const TNameCodec& codec, uint8_t host, bool utf8Flag)
 {
     EncodedName out;
     std::string slashed(name);
@@ -24,15 +46,22 @@ EncodedName EncodeStoredName(std::string_view name, bool oemNames, uint8_t host,
         out.utf8 = utf8Flag;  // harmless either way for ASCII; keep what the entry had
         return out;
     }
-    if (host == kHostMsDos && !utf8Flag) {
-        if (oemNames && platform::TryUtf8ToCp437(slashed, out.bytes))
+    if (host == kHostMsDos && !utf8Flag && codec.Legacy) {
+        if (LegacyBytes(slashed, codec.Encoding, out.bytes))
             return out;
-        // CP437 cannot hold it (or no OEM conversion): UTF-8, marked as such.
+        // The code page cannot hold it: UTF-8, marked as such.
         out.bytes = std::move(slashed);
         out.utf8 = platform::IsValidUtf8(out.bytes);
         return out;
     }
-    // UTF-8 entries stay UTF-8; other hosts' bytes go back exactly as they were read.
+    if (host == kHostMsDos && !utf8Flag) {
+        // No conversion: UTF-8, marked as such.
+        out.bytes = std::move(slashed);
+        out.utf8 = platform::IsValidUtf8(out.bytes);
+        return out;
+    }
+    // UTF-8 entries stay UTF-8; another host's name goes back as the UTF-8 bytes it
+    // most often came from (a name read from code page bytes becomes UTF-8).
     out.bytes = std::move(slashed);
     out.utf8 = utf8Flag && platform::IsValidUtf8(out.bytes);
     return out;

@@ -18,8 +18,8 @@ TSearchData::TSearchData(std::string dir, std::string pattern, bool dirLevel)
         Entries.push_back(*it);
 }
 
-TDirSearch::TDirSearch(const std::string& startDir, bool recurse, const std::string& filePattern)
-    : filePattern_(filePattern), recurse_(recurse)
+TDirSearch::TDirSearch(const std::string& startDir, bool recurse, const std::string& filePattern, bool linksAsFiles)
+    : filePattern_(filePattern), recurse_(recurse), linksAsFiles_(linksAsFiles)
 {
     std::string start = startDir;
     ToBackslashes(start);  // an engine path never holds "/": this one came in native form
@@ -53,6 +53,12 @@ void TDirSearch::Push(const std::string& dir)
         stack_.emplace_back(dir, filePattern_, false);
 }
 
+// A name without an extension gets a "." so that "*.*" matches it too.
+bool TDirSearch::NameMatches(const std::string& pattern, const std::string& name)
+{
+    return WildcardMatch(pattern, name.find('.') == std::string::npos ? name + "." : name);
+}
+
 std::string TDirSearch::NextFile(uint64_t& size)
 {
     size = 0;
@@ -66,6 +72,11 @@ std::string TDirSearch::NextFile(uint64_t& size)
         const std::string name = platform::FromNativePath(entry.path().filename().string());
         std::error_code ec;
         const bool isLink = entry.is_symlink(ec);
+        if (isLink && linksAsFiles_) {
+            if (!top.DirLevel && NameMatches(top.Pattern, name))
+                return top.Dir + name;
+            continue;
+        }
         const fs::file_status status = entry.status(ec);
         if (ec)
             continue;  // a broken link or an entry that vanished
@@ -83,11 +94,7 @@ std::string TDirSearch::NextFile(uint64_t& size)
             Push(sub);
             return sub;
         }
-        if (top.DirLevel || !fs::is_regular_file(status))
-            continue;
-        // A name without an extension gets a "." so that "*.*" matches it too.
-        const std::string probe = name.find('.') == std::string::npos ? name + "." : name;
-        if (!WildcardMatch(top.Pattern, probe))
+        if (top.DirLevel || !fs::is_regular_file(status) || !NameMatches(top.Pattern, name))
             continue;
         const uintmax_t bytes = entry.file_size(ec);
         size = ec ? 0 : static_cast<uint64_t>(bytes);

@@ -15,7 +15,9 @@
 // size). A link to a directory is neither entered nor returned, which keeps a link
 // that points back up the tree from making the walk endless; the walk follows the
 // folders that are really there. Broken links, devices, sockets and FIFOs are not
-// returned (opening a FIFO to archive it would wait forever).
+// returned (opening a FIFO to archive it would wait forever). When links are to be
+// stored as links (linksAsFiles), every link, to a folder or broken ones included, is
+// returned like a file (size 0) and never entered.
 
 #include <cstdint>
 #include <filesystem>
@@ -38,7 +40,7 @@ struct TSearchData {
 
 class TDirSearch {
 public:
-    TDirSearch(const std::string& startDir, bool recurse, const std::string& filePattern);
+    TDirSearch(const std::string& startDir, bool recurse, const std::string& filePattern, bool linksAsFiles = false);
 
     // The next path, or an empty string when the walk is over. size is the file's size
     // (0 for directories).
@@ -51,10 +53,12 @@ public:
 
 private:
     void Push(const std::string& dir);
+    static bool NameMatches(const std::string& pattern, const std::string& name);
 
     std::vector<TSearchData> stack_;
     std::string filePattern_;
     bool recurse_;
+    bool linksAsFiles_;
     std::string baseDir_;
     std::vector<std::string> dirPatterns_;
 };

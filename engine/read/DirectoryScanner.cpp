@@ -76,7 +76,7 @@ int64_t ScanStartFor(const std::string& archiveName)
     return HasExeExtension(archiveName) ? kSelfExtractorScanStart : 0;
 }
 
-bool ScanLocalHeaders(TStream& stream, int64_t start, bool oemNames, TSortedZip& list,
+bool ScanLocalHeaders(TStream& stream, int64_t start, const TNameCodec& names, TSortedZip& list,
                       const std::function<void()>& progress)
 {
     stream.SetPosition(start);
@@ -85,7 +85,8 @@ bool ScanLocalHeaders(TStream& stream, int64_t start, bool oemNames, TSortedZip&
     std::vector<uint8_t> extra;
     for (;;) {
         auto entry = std::make_unique<TZipHeaderInfo>();
-        entry->SetOemNames(oemNames);
+        entry->SetOemNames(names.Legacy);
+        entry->SetNameEncoding(names.Encoding);
         if (!entry->LoadLocal(stream))
             break;
         // The extra field's Zip64 block holds the sizes the classic fields cannot; its

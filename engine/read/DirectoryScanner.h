@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "format/SortedZip.h"
+#include "format/ZipNames.h"
 #include "base/Stream.h"
 
 namespace quiba {
@@ -22,11 +23,12 @@ int64_t ScanStartFor(const std::string& archiveName);
 // field is plausible (high byte below 10), then reads local headers one after another,
 // stepping over each entry's data (and its 16-byte descriptor when flag bit 3 is
 // set), until something that is not a local header is met. The stream is left at
-// that first byte. Entries are added to list (which must be empty).
+// that first byte. Entries are added to list (which must be empty), their names read
+// as names tells.
 //
 // progress is called after every kScanProgressInterval bytes searched; it may throw
 // to cancel. Returns false when the end of the data comes before any signature.
-bool ScanLocalHeaders(TStream& stream, int64_t start, bool oemNames, TSortedZip& list,
+bool ScanLocalHeaders(TStream& stream, int64_t start, const TNameCodec& names, TSortedZip& list,
                       const std::function<void()>& progress);
 
 }  // namespace quiba

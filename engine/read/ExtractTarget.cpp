@@ -5,9 +5,12 @@
 #include "io/BufferStream.h"
 #include "base/Exception.h"
 #include "io/PathHelpers.h"
+#include "format/ExtendedTime.h"
+#include "format/UnixMode.h"
 #include "format/ZipHeaderInfo.h"
 #include "format/ZipRecords.h"
 #include "platform/FileAttributes.h"
+#include "platform/UnixMetadata.h"
 #include "platform/NativePath.h"
 #include "platform/OutputFile.h"
 
@@ -156,22 +159,30 @@ std::unique_ptr<TStream> CreateOutputFile(const std::string& nativePath, bool re
     return TryCreate(path);
 }
 
-void ApplyEntryDateAndAttributes(const std::string& nativePath, const TZipHeaderInfo& entry, bool retainAttributes)
+void ApplyEntryDateAndAttributes(const std::string& nativePath, const TZipHeaderInfo& entry, bool retainAttributes,
+                                 bool keepSpecialBits)
 {
     const std::string path = platform::FromNativePath(nativePath);
-    // A date the calendar does not have (30 February) converts to nothing: the file
-    // keeps the date it got when written rather than the calendar's day zero.
-    const uint32_t date = ValidateDosDateTime(entry.DosDateTime);
-    TDateTime converted = 0;
-    if (DosDateTimeToDateTime(date, converted))
-        platform::SetFileDosDateTime(path, date);
-    if (!retainAttributes)
+    // The extended timestamp holds the modification time to the second in UTC; the
+    // MS-DOS date only to two seconds in some local time.
+    if (const TExtendedTime times = ReadExtendedTime(entry.CentralExtra); times.Modified) {
+        platform::SetModifiedTime(path, *times.Modified);
+    } else {
+        // A date the calendar does not have (30 February) converts to nothing: the file
+        // keeps the date it got when written rather than the calendar's day zero.
+        const uint32_t date = ValidateDosDateTime(entry.DosDateTime);
+        TDateTime converted = 0;
+        if (DosDateTimeToDateTime(date, converted))
+            platform::SetFileDosDateTime(path, date);
+    }
+    // A link entry's file holds the target text until it becomes the link (or stays a
+    // file when the link would lead outside): it gets no mode of its own.
+    if (!retainAttributes || IsSymbolicLinkEntry(entry))
         return;
     // Archives made on Unix keep the file's mode in the high half of the external
     // attributes; it says more than the MS-DOS read-only bit, which is derived from it.
-    const uint32_t unixMode = entry.ExternalAttributes >> 16;
-    if (entry.HostSystem() == kHostUnix && unixMode != 0)
-        platform::ApplyUnixMode(path, unixMode);
+    if (const uint32_t unixMode = EntryUnixMode(entry); unixMode != 0)
+        platform::ApplyPermissionBits(path, platform::PermissionBitsToApply(unixMode, keepSpecialBits));
     else
         platform::SetFileAttributes(path, entry.ExternalAttributes & 0xFF);
 }

@@ -57,10 +57,13 @@ bool TargetExists(const std::string& nativePath);
 // once more. Returns nothing when the file cannot be created.
 std::unique_ptr<TStream> CreateOutputFile(const std::string& nativePath, bool replaceReadOnly);
 
-// Gives a finished file the entry's date (after the MS-DOS validation; a date that is
+// Gives a finished file the entry's modification time (from the extended timestamp
+// when the entry has one, else the MS-DOS date after its validation; a date that is
 // still impossible, such as 30 February, leaves the file's own date) and, when
-// retainAttributes is on, its attributes: the Unix permission bits for an entry made
-// on a Unix host that stored a mode, the read-only attribute otherwise.
-void ApplyEntryDateAndAttributes(const std::string& nativePath, const TZipHeaderInfo& entry, bool retainAttributes);
+// retainAttributes is on, its attributes: for an entry made on a Unix host that stored
+// a mode, its permission bits (set-user-ID, set-group-ID and sticky only with
+// keepSpecialBits), otherwise the read-only attribute. A link entry's file gets no mode.
+void ApplyEntryDateAndAttributes(const std::string& nativePath, const TZipHeaderInfo& entry, bool retainAttributes,
+                                 bool keepSpecialBits = false);
 
 }  // namespace quiba

@@ -2,10 +2,12 @@
 
 #include "codecs/DecoderDispatch.h"
 #include "read/ExtractTarget.h"
+#include "read/LinkTarget.h"
 #include "read/OverlapCheck.h"
 #include "read/PasswordCheck.h"
 #include "read/RoomCheck.h"
 #include "io/PathHelpers.h"
+#include "format/UnixMode.h"
 #include "read/VOZEvOvo.h"
 #include "io/WildcardList.h"
 #include "base/ZipExceptions.h"
@@ -290,7 +292,7 @@ void TExtractionRun::ProcessFileEntry(int index, std::string fname)
     if (!missingPart_.empty())
         throw EMissingPart(missingPart_);
     if (decoded == TDecoded::Whole && !testing_)
-        ApplyEntryDateAndAttributes(fname, working_, owner_.RetainAttributes);
+        ApplyEntryDateAndAttributes(fname, working_, owner_.RetainAttributes, owner_.KeepSpecialBits);
     Verdict(index, fname, decoded);
 }
 
@@ -413,6 +415,13 @@ void TExtractionRun::Verdict(int index, const std::string& fname, TDecoded decod
 {
     const uint32_t crc = frame_->Crc();
     if (decoded == TDecoded::Whole && crc == working_.Crc32) {
+        // A link entry was written as a file holding its target; it becomes the link
+        // only when that target stays inside the destination.
+        if (!testing_ && IsSymbolicLinkEntry(working_)) {
+            const TLinkResult link = TurnIntoLink(owner_.DestDir(), fname);
+            if (link.Outcome == TLinkOutcome::Outside && owner_.OnUnsafeLink)
+                owner_.OnUnsafeLink(owner_, index, fname, link.Target);
+        }
         if (owner_.OnEndUnZip)
             owner_.OnEndUnZip(owner_, index, fname);
         ++extracted_;

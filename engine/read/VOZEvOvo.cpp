@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "format/UnicodeExtra.h"
+#include "format/UnixMode.h"
 #include "read/DirectoryScanner.h"
 #include "read/DiskParts.h"
 #include "format/EntryLists.h"
@@ -230,6 +232,7 @@ void TVOZEvOvo::Assign(const TVOZEvOvo& other)
     DoProcessMessages = other.DoProcessMessages;
     RetainAttributes = other.RetainAttributes;
     ReplaceReadOnly = other.ReplaceReadOnly;
+    KeepSpecialBits = other.KeepSpecialBits;
     OnStartUnZipInfo = other.OnStartUnZipInfo;
     OnFilePercentDone = other.OnFilePercentDone;
     OnTotalPercentDone = other.OnTotalPercentDone;
@@ -242,6 +245,16 @@ void TVOZEvOvo::Assign(const TVOZEvOvo& other)
     OnInCompleteZip = other.OnInCompleteZip;
     OnGetNextDisk = other.OnGetNextDisk;
     OnUnZipComplete = other.OnUnZipComplete;
+    OnUnsafeLink = other.OnUnsafeLink;
+}
+
+void TVOZEvOvo::SetNameEncoding(platform::TNameEncoding value)
+{
+    if (value == nameEncoding_)
+        return;
+    nameEncoding_ = value;
+    // The names in memory were read in the other code page.
+    directoryRead_ = false;
 }
 
 void TVOZEvOvo::SortEntries(TZipSortMode mode)
@@ -387,6 +400,11 @@ uint64_t TVOZEvOvo::EntrySize(int index) const
 uint32_t TVOZEvOvo::EntryAttributes(int index) const
 {
     return EntryAt(index).ExternalAttributes;
+}
+
+uint32_t TVOZEvOvo::EntryUnixMode(int index) const
+{
+    return quiba::EntryUnixMode(EntryAt(index));
 }
 
 bool TVOZEvOvo::EntryEncrypted(int index) const
@@ -806,6 +824,7 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
                 break;
             auto entry = std::make_unique<TZipHeaderInfo>();
             entry->SetOemNames(OEMConvert);
+            entry->SetNameEncoding(nameEncoding_);
             const TNextDiskFunc& next =
                 (!scanning_ && !fromCopy && MultiMode() != mmNone && !beyondCount) ? nextPart : TNextDiskFunc{};
             bool ok = entry->LoadCentral(directory, next);
@@ -869,8 +888,9 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
                 break;
             }
 
+            UseUnicodePath(*read);
             if (loadComments && read->CommentLength != 0 && read != dropped.get())
-                read->SetLoadedComment(ReadText(*directory, read->CommentLength));
+                read->SetLoadedComment(CommentFromHeader(*read, ReadText(*directory, read->CommentLength)));
             else if (read->CommentLength != 0)
                 directory->Seek(read->CommentLength, soCurrent);
             if (read->CentralExtraLength != 0) {
@@ -909,7 +929,8 @@ bool TVOZEvOvo::RebuildByScanning()
     FreeLists();
     rebuilt_ = true;
     master_ = std::make_unique<TSortedZip>(dupError, true);
-    const bool found = ScanLocalHeaders(*stream_, ScanStartFor(zipName_), OEMConvert, *master_,
+    const TNameCodec names{OEMConvert, nameEncoding_};
+    const bool found = ScanLocalHeaders(*stream_, ScanStartFor(zipName_), names, *master_,
                                         [this] { ProcessMessagesAndCheckCancel(); });
     if (!found)
         return false;
@@ -933,7 +954,7 @@ std::string TVOZEvOvo::LoadEntryComment(TStream& stream, TZipHeaderInfo& entry)
     // The name length as stored; the extra length as the entry now knows it (a
     // repaired entry has none).
     stream.Seek(static_cast<int64_t>(GetU16(header + 28)) + entry.CentralExtraLength, soCurrent);
-    entry.SetLoadedComment(ReadText(stream, entry.CommentLength));
+    entry.SetLoadedComment(CommentFromHeader(entry, ReadText(stream, entry.CommentLength)));
     return *entry.Comment();
 }
 

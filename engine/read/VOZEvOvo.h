@@ -23,6 +23,7 @@
 #include "format/ZipHeaderInfo.h"
 #include "format/ZipTypes.h"
 #include "platform/FileStamp.h"
+#include "platform/NameEncoding.h"
 #include "platform/VolumeProvider.h"
 
 namespace quiba {
@@ -49,6 +50,8 @@ public:
         std::function<void(TVOZEvOvo& Sender, uint8_t* buffer, int length, const std::string& Password)>;
     using TNotEnoughRoomEvent = std::function<void(TVOZEvOvo& Sender, uint64_t Needed, uint64_t Free,
                                                    const std::string& Folder, bool& ExtractAnyway)>;
+    using TUnsafeLinkEvent = std::function<void(TVOZEvOvo& Sender, int FileIndex, const std::string& FName,
+                                                const std::string& Target)>;
 
     TVOZEvOvo();
     virtual ~TVOZEvOvo();
@@ -87,6 +90,15 @@ public:
     bool ReplaceReadOnly = false;
     bool FlushFilesOnClose = false;
     bool OEMConvert = true;
+    // The code page of names with neither flag bit 11 nor a fitting Unicode path block
+    // (CP437 unless the user chose another). A new choice makes the next read of the
+    // directory read the names again; the archive itself never changes.
+    platform::TNameEncoding NameEncoding() const { return nameEncoding_; }
+    void SetNameEncoding(platform::TNameEncoding value);
+    // Extraction keeps the set-user-ID, set-group-ID and sticky bits of entries made on
+    // Unix (with RetainAttributes); otherwise they are dropped, as they hand out
+    // privileges.
+    bool KeepSpecialBits = false;
     // An archive whose entries overlap (EOverlappingEntries) is read all the same, for
     // listing: its overlapping entries are refused by extraction and tests, and the
     // writer changes nothing in it.
@@ -115,6 +127,9 @@ public:
     // added up; Folder: the destination, native). ExtractAnyway starts false; left
     // false, or without a handler, the run ends with ENotEnoughRoom.
     TNotEnoughRoomEvent OnNotEnoughRoom;
+    // A link entry whose target, resolved from the link's place, leads outside the
+    // destination: it was extracted as a regular file holding Target (FName, native).
+    TUnsafeLinkEvent OnUnsafeLink;
 
     // ---- Environment -----------------------------------------------------------------
     // Dialogs, message boxes, cursor and message processing (see UserInterfaceHooks.h).
@@ -134,8 +149,8 @@ public:
         cancelRequested_ = false;
         return requested;
     }
-    // Copies the settings and the event handlers (not OnDecrypt, FlushFilesOnClose or
-    // OEMConvert).
+    // Copies the settings and the event handlers (not OnDecrypt, FlushFilesOnClose,
+    // OEMConvert or NameEncoding).
     virtual void Assign(const TVOZEvOvo& other);
     void SortEntries(TZipSortMode mode);
 
@@ -170,6 +185,8 @@ public:
     uint64_t EntryPackedSize(int index) const;
     uint64_t EntrySize(int index) const;
     uint32_t EntryAttributes(int index) const;
+    // The Unix mode (type and permission bits) of an entry made on Unix; 0 for others.
+    uint32_t EntryUnixMode(int index) const;
     bool EntryEncrypted(int index) const;
     // Loaded from the archive the first time it is asked for.
     std::string EntryComment(int index);
@@ -302,6 +319,7 @@ private:
     bool checkDiskLabels_ = true;
     std::unique_ptr<platform::TVolumeProvider> ownVolumes_;
     platform::TVolumeProvider* volumes_ = nullptr;
+    platform::TNameEncoding nameEncoding_ = platform::TNameEncoding::Cp437;
 };
 
 }  // namespace quiba

@@ -4,6 +4,7 @@
 
 #include "format/Crc32.h"
 #include "format/Zip64Extra.h"
+#include "write/EntryOrigin.h"
 #include "write/FileListExpander.h"
 #include "base/DosDateTime.h"
 #include "base/Format.h"
@@ -52,8 +53,17 @@ std::unique_ptr<TZipHeaderInfo> TFileAdder::Add(const std::string& path)
     auto entry = NewRecord();
     std::unique_ptr<TStream> source;
     uint64_t size = 0;
+    std::optional<platform::TUnixMetadata> metadata;
     if (directory) {
         PrepareDirectory(*entry, path);
+    } else if (const auto link = LinkToStore(path, settings_)) {
+        // A link stored as a link: its target is the entry's data.
+        size = link->size();
+        source = std::make_unique<TMemoryStream>(std::vector<uint8_t>(link->begin(), link->end()));
+        metadata = OriginMetadata(path, true);
+        entry->ExternalAttributes = platform::faArchive;
+        entry->DosDateTime = metadata ? UnixTimeToDosDateTime(metadata->Modified) : DateTimeToDosDateTime(Now());
+        entry->UncompressedSize = size;
     } else {
         // A file that vanished since the list was made is left out without a word, as
         // a missing one is; one that became a pipe or device is skipped and told.
@@ -75,6 +85,7 @@ std::unique_ptr<TZipHeaderInfo> TFileAdder::Add(const std::string& path)
         entry->UncompressedSize = size;
     }
     NameEntry(*entry, path);
+    RecordOrigin(*entry, metadata ? metadata : OriginMetadata(path, false), settings_);
     // The folder the stored names start from has no name of its own: an entry for it
     // would have an empty name, which no reader can place.
     if (directory && entry->StoredName().find_first_not_of('\\') == std::string::npos)

@@ -129,7 +129,7 @@ void TFileListExpander::Search(std::string item, std::vector<std::string>& out, 
         dir = rootDir_;
     if (dir.empty() || (!HasWildcards(dir) && !DirExists(dir)))
         return;
-    TDirSearch search(dir, recurse, pattern);
+    TDirSearch search(dir, recurse, pattern, settings_.StoresLinksAsLinks());
     uint64_t size = 0;
     for (std::string found = search.NextFile(size); !found.empty(); found = search.NextFile(size)) {
         if (host_.Events().OnRecursingFile)

@@ -51,6 +51,14 @@ struct TWriterSettings {
     std::vector<std::string> ExcludeList;
     std::vector<std::string> NoCompressList;
     bool AddDirEntriesOnRecurse = false;
+    // Names as old MS-DOS tools read them: CP437 where it can hold the name, entries
+    // made by MS-DOS with MS-DOS attributes only. Off: a name that is not plain ASCII
+    // is written in UTF-8 with flag bit 11, and entries record the Unix host and mode.
+    bool DosNames = false;
+    // A symbolic link becomes a link entry holding its target, rather than a copy of
+    // what it points to (MS-DOS entries cannot say "link": off with DosNames).
+    bool StoreSymLinks = true;
+    bool StoresLinksAsLinks() const { return StoreSymLinks && !DosNames; }
 };
 
 }  // namespace quiba
