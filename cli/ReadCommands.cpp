@@ -9,6 +9,7 @@
 #include "io/Wildcard.h"
 #include "base/ZipExceptions.h"
 #include "platform/FileAttributes.h"
+#include "read/OverlapCheck.h"
 
 namespace quiba::cli {
 
@@ -25,11 +26,13 @@ const char* const kListHelp =
     "  -s, --sort ORDER   name, filename, folder (alphabetical, case ignored), date\n"
     "                     (newest first), size, packed (largest first), ratio (least\n"
     "                     compressed first) or none (the default: the archive's order)\n"
-    "  -v, --verbose      a header line, a totals line and the archive comment\n"
+    "  -v, --verbose      a header line, a totals line with the overall compression\n"
+    "                     ratio, and the archive comment\n"
     "  -h, --help         this help\n"
     "\n"
     "Patterns use * (any run of characters, \"/\" included), ? and <set>; case is\n"
-    "ignored.\n"
+    "ignored. An archive whose entries overlap (a zip bomb) is listed with a warning;\n"
+    "test and extract refuse it.\n"
     "Exit codes: 0 done, 2 usage error, 3 the archive cannot be read.\n";
 
 const char* const kTestHelp =
@@ -44,7 +47,7 @@ const char* const kTestHelp =
     "\n"
     "Without a password, encrypted entries ask for one when run on a terminal.\n"
     "Exit codes: 0 all entries good, 1 some entries failed, 2 usage error,\n"
-    "3 the archive cannot be read.\n";
+    "3 the archive cannot be read (also when its entries overlap: a zip bomb).\n";
 
 const char* const kExtractHelp =
     "Usage: quiba-cli extract [OPTIONS] ARCHIVE [-d DIR] [PATTERN...]\n"
@@ -59,12 +62,17 @@ const char* const kExtractHelp =
     "      --root FOLDER       strip the stored folder FOLDER from the entries' paths\n"
     "  -p, --password          ask for the password on the terminal (echo off)\n"
     "      --password-file F   the password is the first line of file F (\"-\": standard input)\n"
+    "      --no-space-check    extract even when the entries need more room than the\n"
+    "                          destination's volume has free\n"
     "  -q, --quiet             only errors\n"
     "  -h, --help              this help\n"
     "\n"
+    "Nothing is written when the entries need more room than the destination's volume\n"
+    "has free (exit code 1, with both figures), unless --no-space-check is given.\n"
     "Exit codes: 0 all extracted, 1 some entries failed or were skipped (for example\n"
-    "existing files not overwritten, a wrong password), 2 usage error, 3 the archive\n"
-    "cannot be read.\n";
+    "existing files not overwritten, a wrong password), or the entries do not fit,\n"
+    "2 usage error, 3 the archive cannot be read (also when its entries overlap: a\n"
+    "zip bomb).\n";
 
 struct SortName {
     const char* name;
@@ -127,6 +135,14 @@ int Ratio(uint64_t size, uint64_t packed)
     return static_cast<int>(100 - static_cast<int64_t>((packed * 100 + size / 2) / size));
 }
 
+// The overall compression ratio as "N to 1" (uncompressed to packed), one decimal.
+std::string ExpansionText(uint64_t size, uint64_t packed)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f to 1", static_cast<double>(size) / static_cast<double>(packed));
+    return text;
+}
+
 // Options every reading command shares.
 struct ReadOptions {
     bool quiet = false;
@@ -171,7 +187,12 @@ int CommandList(int argc, char** argv)
     return RunGuarded(session, true, [&] {
         TVUDEvu& zip = session.Engine;
         zip.SortMode = sort;
+        // Listing reads nothing but the directory: an archive whose entries overlap is
+        // listed, with the warning, as the window lists it.
+        zip.ListOverlapping = true;
         session.ReadDirectory();
+        if (zip.EntriesOverlap())
+            session.Error(session.ArchiveArg(), std::string(kOverlappingEntries) + "; listed only");
         if (verbose)
             std::printf("%10s %10s %5s %-19s %-5s %-2s %s\n", "Size", "Packed", "Ratio", "Date", "Attr", "Fl",
                         "Name");
@@ -198,6 +219,8 @@ int CommandList(int argc, char** argv)
         if (verbose) {
             std::printf("%10" PRIu64 " %10" PRIu64 " %4d%% %d entr%s\n", totalSize, totalPacked,
                         Ratio(totalSize, totalPacked), shown, shown == 1 ? "y" : "ies");
+            if (totalPacked != 0)
+                std::printf("Overall compression ratio: %s\n", ExpansionText(totalSize, totalPacked).c_str());
             const std::string comment = zip.ArchiveComment();
             if (!comment.empty())
                 std::printf("Archive comment:\n%s\n", comment.c_str());
@@ -277,6 +300,7 @@ int CommandExtract(int argc, char** argv)
     std::string dest = ".";
     std::string overwrite = "ask";
     bool junk = false;
+    bool spaceCheck = true;
     std::string root;
     auto args = ParseOptions(argc, argv,
                              {{"dest", true, 'd'},
@@ -285,7 +309,8 @@ int CommandExtract(int argc, char** argv)
                               {"root", true, 0},
                               {"quiet", false, 'q'},
                               {"password", false, 'p'},
-                              {"password-file", true, 0}},
+                              {"password-file", true, 0},
+                              {"no-space-check", false, 0}},
                              kExtractHelp, [&](const std::string& name, const std::string& value) {
                                  if (name == "dest")
                                      dest = value;
@@ -293,6 +318,8 @@ int CommandExtract(int argc, char** argv)
                                      overwrite = value;
                                  else if (name == "junk-paths")
                                      junk = true;
+                                 else if (name == "no-space-check")
+                                     spaceCheck = false;
                                  else if (name == "root")
                                      root = value;
                                  else if (name == "quiet")
@@ -323,9 +350,10 @@ int CommandExtract(int argc, char** argv)
     session.OpenArchive(args[0], true);
     const std::vector<std::string> patterns(args.begin() + 1, args.end());
 
+    // The folder is made by the run once the entries are known to be sound and to fit:
+    // a refused extraction writes nothing.
     std::error_code ec;
-    std::filesystem::create_directories(dest, ec);
-    if (!std::filesystem::is_directory(dest, ec)) {
+    if (std::filesystem::exists(dest, ec) && !std::filesystem::is_directory(dest, ec)) {
         session.Error(dest, "cannot make the destination folder");
         return kExitSomeFailed;
     }
@@ -343,6 +371,11 @@ int CommandExtract(int argc, char** argv)
         zip.FilesList.clear();
         for (const std::string& p : patterns)
             zip.FilesList.push_back(ToBackslashes(p));
+        // Without a handler a run that does not fit ends with both figures (exit code 1).
+        if (!spaceCheck)
+            zip.OnNotEnoughRoom = [](TVOZEvOvo&, uint64_t, uint64_t, const std::string&, bool& anyway) {
+                anyway = true;
+            };
 
         bool all = false;
         bool none = false;
@@ -372,6 +405,10 @@ int CommandExtract(int argc, char** argv)
         };
         zip.Extract();
         session.ClearProgress();
+        if (!std::filesystem::is_directory(dest, ec)) {
+            session.Error(dest, "cannot make the destination folder");
+            return kExitSomeFailed;
+        }
         return session.Failures() == 0 ? kExitOk : kExitSomeFailed;
     });
 }

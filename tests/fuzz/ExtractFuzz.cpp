@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TFixedVolumes volumes;
     zip.SetVolumeProvider(volumes);
     zip.IncompleteZipMode = izAssumeBad;
+    // Entries that overlap are read, so that the run's refusal of them is reached too.
+    zip.ListOverlapping = true;
     zip.SortMode = static_cast<TZipSortMode>((options >> 4) & 7);
     zip.KeepZipOpen = (options & 0x80) != 0;
     zip.Password = (options & 0x01) ? "pw" : "";

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "DamagedEntries.h"
+#include "ZipBombs.h"
 #include "Zip64Archives.h"
 
 namespace {
@@ -64,6 +65,14 @@ int main(int argc, char** argv)
         const std::vector<uint8_t> bytes = Zip64Archive(values);
         Write(root / "ReadDirectory", "zip64-lie" + std::to_string(++lie),
               std::string(1, '\0') + std::string(bytes.begin(), bytes.end()));
+    }
+    // Archives built to fill the disk, both forms of overlapping entries: for the
+    // directory reader (which refuses them) and, read for listing, for extraction.
+    const std::pair<const char*, std::string> bombs[] = {{"overlap-full", FullOverlapBomb(8, 4096)},
+                                                         {"overlap-quoted", QuotedOverlapBomb(6, 4096)}};
+    for (const auto& [name, bytes] : bombs) {
+        Write(root / "ReadDirectory", name, std::string(1, '\0') + bytes);
+        Write(root / "Extract", name, std::string(1, '\0') + bytes);
     }
     return 0;
 }
