@@ -1,5 +1,6 @@
 // The commands that read an archive: list, test and extract.
 
+#include <algorithm>
 #include <cinttypes>
 #include <filesystem>
 
@@ -26,7 +27,9 @@ const char* const kListHelp =
     "  -s, --sort ORDER   name, filename, folder (alphabetical, case ignored), date\n"
     "                     (newest first), size, packed (largest first), ratio (least\n"
     "                     compressed first) or none (the default: the archive's order)\n"
-    "  -v, --verbose      a header line, a totals line with the overall compression\n"
+    "  -v, --verbose      a header line, the compression method before each name\n"
+    "                     (\"Deflated\", \"AES-256 BZip2\" ...),\n"
+    "                     a totals line with the overall compression\n"
     "                     ratio, and the archive comment\n"
     "  -h, --help         this help\n"
     "\n"
@@ -194,8 +197,8 @@ int CommandList(int argc, char** argv)
         if (zip.EntriesOverlap())
             session.Error(session.ArchiveArg(), std::string(kOverlappingEntries) + "; listed only");
         if (verbose)
-            std::printf("%10s %10s %5s %-19s %-5s %-2s %s\n", "Size", "Packed", "Ratio", "Date", "Attr", "Fl",
-                        "Name");
+            std::printf("%10s %10s %5s %-19s %-5s %-2s %-16s %s\n", "Size", "Packed", "Ratio", "Date", "Attr", "Fl",
+                        "Method", "Name");
         uint64_t totalSize = 0;
         uint64_t totalPacked = 0;
         int shown = 0;
@@ -209,9 +212,16 @@ int CommandList(int argc, char** argv)
             const DateParts d = DecodeDateTime(zip.EntryDateTime(i));
             const std::string flags =
                 std::string(zip.EntryComment(i).empty() ? "-" : "c") + (zip.EntryEncrypted(i) ? "e" : "-");
-            std::printf("%10" PRIu64 " %10" PRIu64 " %4d%% %04d-%02d-%02d %02d:%02d:%02d %s %s %s\n", size, packed,
+            std::string method;
+            if (verbose) {
+                method = zip.EntryMethod(i);
+                method.resize(std::max<size_t>(method.size(), 16), ' ');
+                method += ' ';
+            }
+            std::printf("%10" PRIu64 " %10" PRIu64 " %4d%% %04d-%02d-%02d %02d:%02d:%02d %s %s %s%s\n", size, packed,
                         Ratio(size, packed), d.year, d.month, d.day, d.hour, d.minute, d.second,
-                        AttributeText(zip.EntryAttributes(i)).c_str(), flags.c_str(), ToSlashes(stored).c_str());
+                        AttributeText(zip.EntryAttributes(i)).c_str(), flags.c_str(), method.c_str(),
+                        ToSlashes(stored).c_str());
             totalSize += size;
             totalPacked += packed;
             ++shown;

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "CliSession.h"
+#include "write/AesEntryEncryption.h"
 #include "base/Exception.h"
 #include "platform/NativePath.h"
 
@@ -43,6 +44,8 @@ const char* const kAddHelp =
     "  -n, --no-compress PATTERN  store files whose name matches PATTERN (may be repeated)\n"
     "  -p, --password          encrypt with a password asked for on the terminal (echo off)\n"
     "      --password-file F   encrypt with the first line of file F (\"-\": standard input)\n"
+    "      --aes               encrypt with AES-256 (read by 7-Zip, WinZip and Quiba, not\n"
+    "                          by old tools) instead of the traditional zip cipher\n"
     "      --split SIZE        write a new archive as numbered blocks of SIZE bytes\n"
     "                          (suffix k, m or g; at least 64k): ARCHIVE.001, .002 ...; the\n"
     "                          last block holds the directory and is the one to open\n"
@@ -160,6 +163,7 @@ int CommandAdd(int argc, char** argv)
     bool prompt = false;
     std::string passwordFile;
     int64_t split = 0;
+    bool aes = false;
     auto args = ParseOptions(argc, argv,
                              {{"level", true, 'l'},
                               {"recurse", false, 'r'},
@@ -173,6 +177,7 @@ int CommandAdd(int argc, char** argv)
                               {"no-compress", true, 'n'},
                               {"password", false, 'p'},
                               {"password-file", true, 0},
+                              {"aes", false, 0},
                               {"quiet", false, 'q'},
                               {"split", true, 0}},
                              kAddHelp, [&](const std::string& name, const std::string& value) {
@@ -206,6 +211,8 @@ int CommandAdd(int argc, char** argv)
                                      prompt = true;
                                  } else if (name == "password-file") {
                                      passwordFile = value;
+                                 } else if (name == "aes") {
+                                     aes = true;
                                  } else {
                                      quiet = true;
                                  }
@@ -218,6 +225,8 @@ int CommandAdd(int argc, char** argv)
         throw UsageError{"--full-paths excludes --paths and --root"};
     if (prompt && !passwordFile.empty())
         throw UsageError{"--password and --password-file exclude each other"};
+    if (aes && !prompt && passwordFile.empty())
+        throw UsageError{"--aes needs --password or --password-file"};
     if (!root.empty() && !fs::is_directory(root))
         throw UsageError{"--root: '" + root + "' is not a folder"};
 
@@ -244,6 +253,7 @@ int CommandAdd(int argc, char** argv)
     }
     zip.Recurse = recurse;
     zip.PackLevel = level;
+    zip.Encryption = aes ? TEncryption::Aes256 : TEncryption::Traditional;
     if (split) {
         zip.MultiZipInfo.MultiMode = mmBlocks;
         zip.MultiZipInfo.BlockSize = split;
@@ -330,7 +340,9 @@ int CommandAdd(int argc, char** argv)
                 session.Info("     adding: " + current);
                 return;
             }
-            const uint64_t data = zip.Password.empty() || packed < 12 ? packed : packed - 12;
+            // What the encryption adds before and after the data is not compression.
+            const uint64_t overhead = zip.Password.empty() ? 0 : aes ? AesOverhead(TAesEntryEncryption::kStrength) : 12;
+            const uint64_t data = packed < overhead ? packed : packed - overhead;
             const int saved = size == 0 ? 0 : static_cast<int>(100 - static_cast<int64_t>((data * 100 + size / 2) / size));
             session.Info("     adding: " + current + (data == size && saved == 0 ? " (stored)" : " (deflated " +
                                                                                           std::to_string(saved) + "%)"));

@@ -13,6 +13,7 @@ PACKAGES=(
   xdg-utils desktop-file-utils shared-mime-info
   zip unzip p7zip-full libarchive-tools python3
   zlib1g-dev libdeflate-dev
+  libssl-dev libbz2-dev liblzma-dev libzstd-dev
   xvfb xauth imagemagick x11-utils openbox xdotool
   poppler-utils
   clang libclang-rt-14-dev

@@ -5,6 +5,7 @@
 
 #include "codecs/Explode.h"
 #include "codecs/Inflate.h"
+#include "codecs/LibraryDecoders.h"
 #include "codecs/Unreduce.h"
 #include "codecs/Unshrink.h"
 #include "base/ZipExceptions.h"
@@ -16,7 +17,17 @@ static_assert(int{drOk} == int{irComplete} && int{drBadData} == int{irBadData} &
 
 bool IsKnownMethod(uint16_t method)
 {
-    return method <= kMethodImploded || method == kMethodDeflated;
+    switch (method) {
+    case kMethodDeflated:
+    case kMethodDeflate64:
+    case kMethodBzip2:
+    case kMethodLzma:
+    case kMethodZstd:
+    case kMethodXz:
+        return true;
+    default:
+        return method <= kMethodImploded;
+    }
 }
 
 namespace {
@@ -33,6 +44,16 @@ int RunDecoder(TDecompressFrame& frame, uint16_t method, uint16_t flags)
         return Explode(frame, flags);
     case kMethodDeflated:
         return Inflate(frame);
+    case kMethodDeflate64:
+        return Inflate64(frame);
+    case kMethodBzip2:
+        return DecodeBzip2(frame);
+    case kMethodLzma:
+        return DecodeLzma(frame, flags);
+    case kMethodZstd:
+        return DecodeZstd(frame);
+    case kMethodXz:
+        return DecodeXz(frame);
     default:
         if (method >= kMethodReducedFirst && method <= kMethodReducedLast)
             return Unreduce(frame, method - kMethodReducedFirst + 1);

@@ -1,6 +1,6 @@
 #pragma once
 // Decoding one entry's data by its compression method: stored, shrunk, reduced
-// (factors 1 to 4), imploded and deflated. The extraction run calls DecodeEntry with
+// (factors 1 to 4), imploded, deflated, Deflate64, bzip2, LZMA, Zstandard and xz. The extraction run calls DecodeEntry with
 // the frame prepared for the entry; tests and fuzz targets use DecodeBuffer.
 
 #include <cstddef>
@@ -18,6 +18,12 @@ inline constexpr uint16_t kMethodReducedFirst = 2;  // factor 1
 inline constexpr uint16_t kMethodReducedLast = 5;   // factor 4
 inline constexpr uint16_t kMethodImploded = 6;
 inline constexpr uint16_t kMethodDeflated = 8;
+inline constexpr uint16_t kMethodDeflate64 = 9;
+inline constexpr uint16_t kMethodBzip2 = 12;
+inline constexpr uint16_t kMethodLzma = 14;
+inline constexpr uint16_t kMethodZstd = 93;
+inline constexpr uint16_t kMethodXz = 95;
+inline constexpr uint16_t kMethodPpmd = 98;  // PPMd variant I, not decoded
 
 // The last error message an extraction sets for a method it does not know, and the
 // caption of the message box that shows it.
@@ -38,7 +44,8 @@ bool IsKnownMethod(uint16_t method);
 
 // Decodes the frame's current entry (BeginEntry done) with the decoder of method.
 // flags is the entry's general purpose bit flag (explode reads its window size and
-// tree count from bits 1 and 2; the other methods ignore it). A decoder that ends
+// tree count from bits 1 and 2, LZMA its end marker from bit 1; the other methods
+// ignore it). A decoder that ends
 // normally but only after consuming bits beyond the compressed data gives drBadData:
 // the data was cut short. Exceptions of the frame
 // (cancel, premature end, the size guard, write errors) pass through, except where

@@ -68,22 +68,45 @@ void TDecompressFrame::ReadBlock(uint8_t* buffer, size_t n)
     }
 }
 
+// Reads the next input block; false when the entry's data is used up.
+bool TDecompressFrame::RefillInput()
+{
+    if (unread_ == 0)
+        return false;
+    CheckCancel();
+    size_t n = static_cast<size_t>(std::min<uint64_t>(kBlockSize, unread_));
+    unread_ -= n;
+    ReadBlock(in_.get(), n);
+    if (entry_.decryptInput)
+        host_.Decrypt(in_.get(), n);
+    inPos_ = in_.get();
+    inEnd_ = inPos_ + n;
+    return true;
+}
+
 bool TDecompressFrame::FetchByte(uint8_t& byte)
 {
-    if (inPos_ == inEnd_) {
-        if (unread_ == 0)
-            return false;
-        CheckCancel();
-        size_t n = static_cast<size_t>(std::min<uint64_t>(kBlockSize, unread_));
-        unread_ -= n;
-        ReadBlock(in_.get(), n);
-        if (entry_.decryptInput)
-            host_.Decrypt(in_.get(), n);
-        inPos_ = in_.get();
-        inEnd_ = inPos_ + n;
-    }
+    if (inPos_ == inEnd_ && !RefillInput())
+        return false;
     byte = lastByte_ = *inPos_++;
     return true;
+}
+
+std::span<const uint8_t> TDecompressFrame::FetchInput()
+{
+    if (inPos_ == inEnd_ && !RefillInput())
+        return {};
+    const std::span<const uint8_t> piece(inPos_, inEnd_);
+    inPos_ = inEnd_;
+    lastByte_ = piece.back();
+    return piece;
+}
+
+void TDecompressFrame::DrainInput()
+{
+    inPos_ = inEnd_;
+    while (RefillInput())
+        inPos_ = inEnd_;
 }
 
 void TDecompressFrame::PushByte()

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 namespace quiba {
 
@@ -121,6 +122,17 @@ public:
         DumpBits(n);
         return v;
     }
+    // For decoders that take their input in pieces (the library-backed ones): the
+    // unread rest of the current input block, reading the next block when that is
+    // used up; empty when the entry's data is used up. What it returns is consumed.
+    std::span<const uint8_t> FetchInput();
+    // Reads, and decrypts, whatever of the entry's data the decoder left unread, so
+    // that a cipher that authenticates the data has seen all of it.
+    void DrainInput();
+    // Reads n bytes that follow the entry's data (an authentication code), moving on
+    // to the next part of a set like the data's own reads.
+    void ReadTrailer(uint8_t* buffer, size_t n) { ReadBlock(buffer, n); }
+
     // Bytes fed past the end of the data so far (for decoders that bound it).
     uint64_t PastEndBytes() const { return pastEnd_; }
     // True when the decoder consumed bits the data does not hold: some of the bytes
@@ -155,6 +167,7 @@ private:
     friend class TInflater;  // the hot loop reads the input buffer directly
 
     void PushByte();
+    bool RefillInput();
     void ReadBlock(uint8_t* buffer, size_t n);
     void CheckCancel();
 

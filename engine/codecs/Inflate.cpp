@@ -61,21 +61,27 @@ constexpr size_t TableCapacity(unsigned rootBits, unsigned symbols)
     return (size_t{1} << rootBits) + symbols * (size_t{1} << (kMaxCodeBits - rootBits));
 }
 constexpr size_t kLitLenCapacity = TableCapacity(kLitLenRootBits, 288);
-constexpr size_t kDistCapacity = TableCapacity(kDistRootBits, 32);
+constexpr size_t kDistCapacity = TableCapacity(kDistRootBits, 32);  // Deflate64 uses all 32
 constexpr size_t kCodeLenCapacity = size_t{1} << kCodeLenRootBits;
 static_assert(kLitLenCapacity <= 0xFFFF && kDistCapacity <= 0xFFFF,
               "sub-table starts must fit the 16-bit value field");
 
-// RFC 1951 length and distance codes.
+// RFC 1951 length and distance codes. Deflate64 (PKWARE's "enhanced deflating")
+// differs only in length code 285, which takes 16 extra bits over a base of 3, and in
+// distance codes 30 and 31, which reach back 64 KiB.
 constexpr uint16_t kLengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr uint8_t kLengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                       2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr uint16_t kDistBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                    33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
-                                    1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr uint8_t kDistExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6,
-                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr uint16_t kLength64Base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                        31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 3};
+constexpr uint8_t kLength64Extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                        2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 16};
+constexpr uint16_t kDistBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,   25,   33,
+                                    49,   65,   97,   129,  193,  257,   385,   513,   769,  1025, 1537,
+                                    2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
+constexpr uint8_t kDistExtra[32] = {0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6,
+                                    7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
 constexpr uint8_t kCodeLenOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
 // What the symbols of one alphabet decode to.
@@ -89,6 +95,8 @@ struct TAlphabet {
 
 constexpr TAlphabet kLitLenAlphabet{257, true, kLengthBase, kLengthExtra, 29};
 constexpr TAlphabet kDistAlphabet{0, false, kDistBase, kDistExtra, 30};
+constexpr TAlphabet kLitLen64Alphabet{257, true, kLength64Base, kLength64Extra, 29};
+constexpr TAlphabet kDist64Alphabet{0, false, kDistBase, kDistExtra, 32};
 constexpr TAlphabet kCodeLenAlphabet{19, false, nullptr, nullptr, 0};
 
 constexpr uint32_t SymbolEntry(const TAlphabet& a, unsigned symbol, unsigned len)
@@ -248,23 +256,42 @@ struct TFixedTables {
     int distResult = -1;
 };
 
-constexpr TFixedTables MakeFixedTables()
+constexpr TFixedTables MakeFixedTables(const TAlphabet& litLen, const TAlphabet& dist)
 {
     TFixedTables t;
     uint8_t lengths[288] = {};
     for (unsigned i = 0; i < 288; ++i)
         lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
-    t.litLenResult = BuildTable(lengths, 288, kLitLenAlphabet, t.litLen, kLitLenRootBits);
-    for (unsigned i = 0; i < 30; ++i)
+    t.litLenResult = BuildTable(lengths, 288, litLen, t.litLen, kLitLenRootBits);
+    for (unsigned i = 0; i < dist.baseCount; ++i)
         lengths[i] = 5;
-    t.distResult = BuildTable(lengths, 30, kDistAlphabet, t.dist, kDistRootBits);
+    t.distResult = BuildTable(lengths, dist.baseCount, dist, t.dist, kDistRootBits);
     return t;
 }
 
-constexpr TFixedTables kFixedTables = MakeFixedTables();
-// The fixed literal/length code is complete; the fixed distance code leaves codes 30
-// and 31 unused, which is accepted (they decode as invalid).
+constexpr TFixedTables kFixedTables = MakeFixedTables(kLitLenAlphabet, kDistAlphabet);
+constexpr TFixedTables kFixed64Tables = MakeFixedTables(kLitLen64Alphabet, kDist64Alphabet);
+// The fixed literal/length code is complete; deflate's fixed distance code leaves codes
+// 30 and 31 unused, which is accepted (they decode as invalid); Deflate64 uses all 32.
 static_assert(kFixedTables.litLenResult == irComplete && kFixedTables.distResult == irBadData);
+static_assert(kFixed64Tables.litLenResult == irComplete && kFixed64Tables.distResult == irComplete);
+
+// What tells deflate and Deflate64 apart; everything else is shared.
+struct TDeflateVariant {
+    const TAlphabet& litLen;
+    const TAlphabet& dist;
+    const TFixedTables& fixed;
+    size_t history;      // how far a match may reach back
+    unsigned matchBits;  // the most bits a fast-path length and distance take with their extra bits
+};
+
+// The hot loop takes lengths whose code and extra bits fit this many bits; Deflate64's
+// length code 285 (16 extra bits) is taken by the slow path.
+constexpr unsigned kMaxFastLengthBits = 15 + 5;
+
+constexpr TDeflateVariant kDeflate{kLitLenAlphabet, kDistAlphabet, kFixedTables, 32768, kMaxFastLengthBits + 15 + 13};
+constexpr TDeflateVariant kDeflate64{kLitLen64Alphabet, kDist64Alphabet, kFixed64Tables, 65536,
+                                     kMaxFastLengthBits + 15 + 14};
 
 enum class TStep { Continue, EndOfBlock, Bad };
 
@@ -282,18 +309,19 @@ inline uint32_t Lookup(const uint32_t* table, unsigned rootBits, uint64_t bb)
 
 // ---------------------------------------------------------------------------------
 // The decoder. Output goes into the frame's work area used as one linear buffer:
-// [0, 32768) holds the last 32 KiB produced (nothing before the entry's first byte:
-// a match reaching there is damaged data), and new bytes are written from 32768 on. Each time a 32 KiB chunk is complete it goes to
+// [0, history) holds the last 32 KiB produced (64 KiB for Deflate64; nothing before
+// the entry's first byte: a match reaching there is damaged data), and new bytes are
+// written from there on. Each time a 32 KiB chunk is complete it goes to
 // the sink at once, exactly where a circular 32 KiB window would have been flushed;
-// when the buffer is full its last 32 KiB are moved to the front. A match therefore
+// when the buffer is full its last history bytes are moved to the front. A match therefore
 // never wraps: its source is always pos - distance in the same buffer.
 // ---------------------------------------------------------------------------------
 class TInflater {
 public:
-    explicit TInflater(TDecompressFrame& frame)
-        : frame_(frame), buf_(frame.Window()), tables_(new TTables)
+    TInflater(TDecompressFrame& frame, const TDeflateVariant& variant)
+        : frame_(frame), variant_(variant), buf_(frame.Window()), tables_(new TTables)
     {
-        pos_ = chunkStart_ = historyStart_ = TDecompressFrame::kWindowSize;
+        pos_ = chunkStart_ = historyStart_ = variant.history;
     }
 
     int Run();
@@ -301,6 +329,8 @@ public:
 private:
     static constexpr size_t kChunk = TDecompressFrame::kBlockSize;
     static constexpr size_t kBufferEnd = TDecompressFrame::kWindowSize * (1 + TDecompressFrame::kInflateChunks);
+    // Whole chunks follow either history.
+    static_assert((kBufferEnd - 32768) % kChunk == 0 && (kBufferEnd - 65536) % kChunk == 0);
 
     int Block(bool& last);
     int Stored();
@@ -338,6 +368,7 @@ private:
     bool ReachesBeforeStart(size_t distance) const { return pos_ - distance < historyStart_; }
 
     TDecompressFrame& frame_;
+    const TDeflateVariant& variant_;
     uint8_t* buf_;
     std::unique_ptr<TTables> tables_;
     size_t pos_;
@@ -352,10 +383,10 @@ void TInflater::ChunkDone()
     size_t start = chunkStart_;
     chunkStart_ = pos_;
     if (pos_ == kBufferEnd) {
-        // Hand the chunk out, then keep the last 32 KiB as history at the front.
+        // Hand the chunk out, then keep the last history bytes at the front.
         frame_.Sink(buf_ + start, kChunk);
-        std::memmove(buf_, buf_ + kBufferEnd - TDecompressFrame::kWindowSize, TDecompressFrame::kWindowSize);
-        pos_ = chunkStart_ = TDecompressFrame::kWindowSize;
+        std::memmove(buf_, buf_ + kBufferEnd - variant_.history, variant_.history);
+        pos_ = chunkStart_ = variant_.history;
         historyStart_ = 0;
         return;
     }
@@ -427,7 +458,7 @@ int TInflater::Stored()
 
 int TInflater::Fixed()
 {
-    return Codes(kFixedTables.litLen, kFixedTables.dist);
+    return Codes(variant_.fixed.litLen, variant_.fixed.dist);
 }
 
 int TInflater::Dynamic()
@@ -436,10 +467,10 @@ int TInflater::Dynamic()
     unsigned litLenCount = 257 + Bits(5);
     unsigned distCount = 1 + Bits(5);
     unsigned codeLenCount = 4 + Bits(4);
-    if (litLenCount > 286 || distCount > 30)
+    if (litLenCount > 286 || distCount > variant_.dist.baseCount)
         return irBadData;
 
-    uint8_t lengths[286 + 30] = {};
+    uint8_t lengths[286 + 32] = {};
     for (unsigned i = 0; i < codeLenCount; ++i)
         lengths[kCodeLenOrder[i]] = static_cast<uint8_t>(Bits(3));
     int r = BuildTable(lengths, 19, kCodeLenAlphabet, t.codeLen, kCodeLenRootBits);
@@ -477,10 +508,10 @@ int TInflater::Dynamic()
         i += repeat;
     }
 
-    r = BuildTable(lengths, litLenCount, kLitLenAlphabet, t.litLen, kLitLenRootBits);
+    r = BuildTable(lengths, litLenCount, variant_.litLen, t.litLen, kLitLenRootBits);
     if (r != irComplete)
         return r;
-    r = BuildTable(lengths + litLenCount, distCount, kDistAlphabet, t.dist, kDistRootBits);
+    r = BuildTable(lengths + litLenCount, distCount, variant_.dist, t.dist, kDistRootBits);
     if (r != irComplete)
         return r;
     return Codes(t.litLen, t.dist);
@@ -559,7 +590,8 @@ TStep TInflater::SlowSymbol(const uint32_t* litLen, const uint32_t* dist)
 // input block has unread bytes [inPos_, inEnd_). It runs only while
 //   - at least 8 input bytes are left, so the bit buffer is refilled with one
 //     unaligned 64-bit load (up to 56 bits valid afterwards; a length code with its
-//     extra bits and a distance code with its extra bits take at most 48), and
+//     extra bits and a distance code with its extra bits take at most 48, 49 in
+//     Deflate64, whose 16-extra-bit length goes the slow way), and
 //   - the current chunk has room for a whole match plus a 16-byte overrun, so
 //     neither the chunk boundary nor the end of the buffer is crossed inside it.
 // Bytes taken from the input block this way are bytes the archive already delivered,
@@ -591,6 +623,7 @@ bool TInflater::FastCodes(const uint32_t* litLen, const uint32_t* dist, TStep& s
     uint8_t* const buf = buf_;
     size_t pos = pos_;
     const size_t outLimit = chunkStart_ + kChunk - kOutMargin;
+    const unsigned matchBits = variant_.matchBits;
     bool finished = false;
 
     auto refill = [&] {
@@ -622,8 +655,8 @@ bool TInflater::FastCodes(const uint32_t* litLen, const uint32_t* dist, TStep& s
                     continue;
                 }
             }
-            // A length and distance need up to 48 bits: refill first.
-            if (bc < 48) {
+            // A length and distance need up to matchBits bits: refill first.
+            if (bc < matchBits) {
                 if (inEnd - in < 8)
                     break;  // looked up but not consumed: the slow path takes it
                 refill();
@@ -640,6 +673,8 @@ bool TInflater::FastCodes(const uint32_t* litLen, const uint32_t* dist, TStep& s
             finished = true;
             break;
         }
+        if (EntryBits(e) > kMaxFastLengthBits)
+            break;  // Deflate64's long length: looked up but not consumed
         size_t length = EntryDecode(e, bb);
         bb >>= EntryBits(e);
         bc -= EntryBits(e);
@@ -694,15 +729,29 @@ bool TInflater::FastCodes(const uint32_t* litLen, const uint32_t* dist, TStep& s
     return finished;
 }
 
-int Inflate(TDecompressFrame& frame)
+namespace {
+
+int RunInflater(TDecompressFrame& frame, const TDeflateVariant& variant)
 {
     std::unique_ptr<TInflater> inflater;
     try {
-        inflater = std::make_unique<TInflater>(frame);
+        inflater = std::make_unique<TInflater>(frame, variant);
     } catch (const std::bad_alloc&) {
         return irNoMemory;  // the only allocation: the dynamic tables, once per entry
     }
     return inflater->Run();
+}
+
+}  // namespace
+
+int Inflate(TDecompressFrame& frame)
+{
+    return RunInflater(frame, kDeflate);
+}
+
+int Inflate64(TDecompressFrame& frame)
+{
+    return RunInflater(frame, kDeflate64);
 }
 
 namespace {

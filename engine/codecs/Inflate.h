@@ -29,6 +29,10 @@ enum TInflateResult : int {
 // after the last block is not protected: its exceptions reach the caller.
 int Inflate(TDecompressFrame& frame);
 
+// Deflate64 (method 9) with the same decoder and the same rules: a 64 KiB history,
+// length code 285 with 16 extra bits over a base of 3, distance codes 30 and 31.
+int Inflate64(TDecompressFrame& frame);
+
 // The same decoder over memory, for tests and fuzzing: decodes in[0, inSize) and
 // appends the output to out. Output beyond maxOut is refused like output beyond an
 // entry's uncompressed size, which ends decoding with irBadData.

@@ -1,5 +1,8 @@
 #include "read/ExtractionRun.h"
 
+#include <algorithm>
+
+#include "codecs/AesExtra.h"
 #include "codecs/DecoderDispatch.h"
 #include "read/ExtractTarget.h"
 #include "read/LinkTarget.h"
@@ -278,16 +281,26 @@ void TExtractionRun::ProcessFileEntry(int index, std::string fname)
         if (!folder.empty() && !DirExists(EnginePath(folder)))
             ForceDirectories(EnginePath(folder));
     }
+    // An AES entry (method 99) names its real method in its 0x9901 extra block.
+    aes_.reset();
+    if (working_.IsEncrypted() && working_.CompressionMethod == kMethodAes)
+        aes_ = FindAesExtra(working_.CentralExtra);
+    int64_t headerSize = 0;
     if (working_.IsEncrypted()) {
         owner_.stream_->SetPosition(dataStart);
-        if (!AcceptEntryPassword(owner_, index, *owner_.stream_, cipher_, working_)) {
+        const bool accepted =
+            aes_ ? AcceptAesPassword(owner_, index, *owner_.stream_, aesCipher_, aes_->Strength, working_)
+                 : AcceptEntryPassword(owner_, index, *owner_.stream_, cipher_, working_);
+        if (!accepted) {
             Skip(skipBadPassword, working_.StoredName(), index, true);
             return;
         }
+        headerSize = static_cast<int64_t>(aes_ ? AesSaltSize(aes_->Strength) + kAesVerifierSize
+                                               : TTraditionalCipher::kHeaderSize);
     }
     if (!testing_ && !OpenTarget(index, fname))
         return;
-    const TDecoded decoded = DecodeData(dataStart + (working_.IsEncrypted() ? TTraditionalCipher::kHeaderSize : 0));
+    const TDecoded decoded = DecodeData(dataStart + headerSize);
     CloseOutput();
     if (!missingPart_.empty())
         throw EMissingPart(missingPart_);
@@ -367,7 +380,8 @@ bool TExtractionRun::OverwriteAllowed(int index, std::string& fname)
 TExtractionRun::TDecoded TExtractionRun::DecodeData(int64_t dataStart)
 {
     const bool encrypted = working_.IsEncrypted();
-    const bool stored = working_.CompressionMethod == kMethodStored;
+    const uint16_t method = aes_ ? aes_->Method : working_.CompressionMethod;
+    const bool stored = method == kMethodStored;
     TDecompressFrame::TEntry entry;
     entry.compressedSize = working_.CompressedSize;
     entry.uncompressedSize = working_.UncompressedSize;
@@ -379,7 +393,7 @@ TExtractionRun::TDecoded TExtractionRun::DecodeData(int64_t dataStart)
     frame_->BeginEntry(entry);
     int result = drOk;
     try {
-        result = DecodeEntry(*frame_, working_.CompressionMethod, working_.Flags);
+        result = DecodeEntry(*frame_, method, working_.Flags);
     } catch (const EBiggerThanUncompressed&) {
         return TDecoded::Damaged;
     }
@@ -392,7 +406,20 @@ TExtractionRun::TDecoded TExtractionRun::DecodeData(int64_t dataStart)
     }
     if (result != drOk || frame_->Produced() != static_cast<uint64_t>(working_.UncompressedSize))
         return TDecoded::Damaged;
+    if (aes_ && !Authentic())
+        return TDecoded::Damaged;
     return TDecoded::Whole;
+}
+
+// An AES entry's code covers every encrypted byte, also any the decoder left unread;
+// it follows the data.
+bool TExtractionRun::Authentic()
+{
+    frame_->DrainInput();
+    uint8_t stored[kAesAuthCodeSize];
+    frame_->ReadTrailer(stored, sizeof stored);
+    const TAesCipher::TAuthCode computed = aesCipher_.AuthCode();
+    return std::equal(computed.begin(), computed.end(), stored);
 }
 
 void TExtractionRun::CloseOutput()
@@ -414,7 +441,9 @@ void TExtractionRun::CloseOutput()
 void TExtractionRun::Verdict(int index, const std::string& fname, TDecoded decoded)
 {
     const uint32_t crc = frame_->Crc();
-    if (decoded == TDecoded::Whole && crc == working_.Crc32) {
+    // AE-2 stores no CRC: the authentication code alone vouches for the data.
+    const bool crcChecked = !aes_ || aes_->ChecksCrc();
+    if (decoded == TDecoded::Whole && (crc == working_.Crc32 || !crcChecked)) {
         // A link entry was written as a file holding its target; it becomes the link
         // only when that target stays inside the destination.
         if (!testing_ && IsSymbolicLinkEntry(working_)) {
@@ -429,7 +458,9 @@ void TExtractionRun::Verdict(int index, const std::string& fname, TDecoded decod
     }
     if (!testing_)
         platform::RemoveFile(EnginePath(fname));
-    if (!working_.IsEncrypted() || decoded == TDecoded::UnknownMethod) {
+    // An AES entry whose password passed the 2-byte verifier and then fails is damaged:
+    // a wrong password gets past the verifier only once in 65536 tries.
+    if (!working_.IsEncrypted() || aes_ || decoded == TDecoded::UnknownMethod) {
         if (owner_.OnBadCRC)
             owner_.OnBadCRC(owner_, crc, working_.Crc32, index);
     } else if (AskForAnotherPassword(owner_, index)) {
@@ -490,7 +521,9 @@ bool TExtractionRun::TakeCancelRequest()
 
 void TExtractionRun::Decrypt(uint8_t* buffer, size_t n)
 {
-    if (owner_.OnDecrypt)
+    if (aes_)
+        aesCipher_.Decrypt(buffer, n);
+    else if (owner_.OnDecrypt)
         owner_.OnDecrypt(owner_, buffer, static_cast<int>(n), owner_.Password);
     else
         cipher_.DecryptBuffer(buffer, n);

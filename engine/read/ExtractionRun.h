@@ -10,10 +10,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "io/BufferStream.h"
+#include "codecs/AesCipher.h"
+#include "codecs/AesExtra.h"
 #include "codecs/DecompressFrame.h"
 #include "format/SortedZip.h"
 #include "codecs/TraditionalCipher.h"
@@ -72,6 +75,7 @@ private:
     // How an entry's data decoded (DecodeData).
     enum class TDecoded { Whole, Damaged, UnknownMethod };
     TDecoded DecodeData(int64_t dataStart);
+    bool Authentic();
     void CloseOutput();
     void Verdict(int index, const std::string& fname, TDecoded decoded);
     void Skip(TSkipReason reason, const std::string& name, int index, bool lowerTotal);
@@ -83,6 +87,9 @@ private:
     const TEntryTested tested_;
     std::unique_ptr<TDecompressFrame> frame_;
     TTraditionalCipher cipher_;
+    // The current entry's AES block and key state, when it is an AES entry.
+    std::optional<TAesExtra> aes_;
+    TAesCipher aesCipher_;
     std::unique_ptr<TStream> file_;
     std::unique_ptr<TS_BufferStream> output_;
 

@@ -46,4 +46,31 @@ bool AcceptEntryPassword(TVOZEvOvo& owner, int index, TStream& stream, TTraditio
     }
 }
 
+bool AcceptAesPassword(TVOZEvOvo& owner, int index, TStream& stream, TAesCipher& cipher, TAesStrength strength,
+                       TZipHeaderInfo& working)
+{
+    constexpr const char* kPrematureEnd = "Premature end of file reached";
+    if (working.CompressedSize < AesOverhead(strength))
+        throw EFatalUnzipError(kPrematureEnd);
+    const size_t saltSize = AesSaltSize(strength);
+    uint8_t header[kAesMaxSaltSize + kAesVerifierSize];
+    const int64_t headerSize = static_cast<int64_t>(saltSize + kAesVerifierSize);
+    for (int64_t got = 0; got < headerSize;) {
+        const int64_t n = stream.Read(header + got, headerSize - got);
+        if (n <= 0)
+            throw EFatalUnzipError(kPrematureEnd);
+        got += n;
+    }
+    const std::span<const uint8_t> salt(header, saltSize);
+    for (;;) {
+        const TAesCipher::TVerifier verifier = cipher.Begin(owner.Password, salt, strength);
+        if (verifier[0] == header[saltSize] && verifier[1] == header[saltSize + 1]) {
+            working.CompressedSize -= AesOverhead(strength);
+            return true;
+        }
+        if (!AskForAnotherPassword(owner, index))
+            return false;
+    }
+}
+
 }  // namespace quiba

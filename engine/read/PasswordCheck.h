@@ -1,10 +1,12 @@
 #pragma once
 // The password flow of reading an encrypted entry: the check byte of the 12-byte
-// encryption header, OnBadPassword asked for another password while the check fails,
-// and the same question after a CRC mismatch (a wrong password passes the one-byte
-// check once in 256 tries).
+// encryption header (the 2-byte verifier after the salt for AES), OnBadPassword asked
+// for another password while the check fails, and the same question after a CRC or
+// authentication mismatch (a wrong password passes the one-byte check once in 256
+// tries, the AES verifier once in 65536).
 
 #include "base/Stream.h"
+#include "codecs/AesCipher.h"
 #include "codecs/TraditionalCipher.h"
 #include "format/ZipHeaderInfo.h"
 
@@ -21,6 +23,13 @@ class TVOZEvOvo;
 // EFatalUnzipError.
 bool AcceptEntryPassword(TVOZEvOvo& owner, int index, TStream& stream, TTraditionalCipher& cipher,
                          TZipHeaderInfo& working);
+
+// The same flow for an AES entry of the given strength: reads the salt and the
+// verifier at the stream position and, once a password fits, leaves the cipher
+// ready for the data and takes salt, verifier and authentication code off
+// working.CompressedSize. Data too short to hold them raises EFatalUnzipError.
+bool AcceptAesPassword(TVOZEvOvo& owner, int index, TStream& stream, TAesCipher& cipher, TAesStrength strength,
+                       TZipHeaderInfo& working);
 
 // Asks OnBadPassword for another password. True when it gave a different one, which is
 // now the component's Password.

@@ -8,6 +8,7 @@
 
 #include "format/UnicodeExtra.h"
 #include "format/UnixMode.h"
+#include "codecs/MethodNames.h"
 #include "read/DirectoryScanner.h"
 #include "read/DiskParts.h"
 #include "format/EntryLists.h"
@@ -410,6 +411,11 @@ uint32_t TVOZEvOvo::EntryUnixMode(int index) const
 bool TVOZEvOvo::EntryEncrypted(int index) const
 {
     return EntryAt(index).IsEncrypted();
+}
+
+std::string TVOZEvOvo::EntryMethod(int index) const
+{
+    return EntryMethodName(EntryAt(index));
 }
 
 bool TVOZEvOvo::EntrySelected(int index) const

@@ -188,6 +188,8 @@ public:
     // The Unix mode (type and permission bits) of an entry made on Unix; 0 for others.
     uint32_t EntryUnixMode(int index) const;
     bool EntryEncrypted(int index) const;
+    // The compression method's name ("Deflated", "AES-256 BZip2", ...).
+    std::string EntryMethod(int index) const;
     // Loaded from the archive the first time it is asked for.
     std::string EntryComment(int index);
     void SetEntryComment(int index, const std::string& text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "format/Crc32.h"
+#include "write/AesEntryEncryption.h"
 #include "format/Zip64Extra.h"
 #include "write/EntryOrigin.h"
 #include "write/FileListExpander.h"
@@ -92,6 +93,8 @@ std::unique_ptr<TZipHeaderInfo> TFileAdder::Add(const std::string& path)
         return nullptr;
     if (Refused(*entry, path, size))
         return nullptr;
+    if (!directory && UsesAes())
+        TAesEntryEncryption::Prepare(*entry);
     // volume hook: room for the local header on the current volume, else the next one.
     // A file's data then goes to a temporary file, and its header is written once,
     // right before the data is copied onto the volumes.
@@ -190,8 +193,12 @@ void TFileAdder::WriteData(TZipHeaderInfo& entry, TStream& source, const std::st
     readLimit_ = HasZip64Local(entry) ? UINT64_MAX : kZip64LocalFrom;
     crc_ = Crc32Initial;
     encrypt_ = !reader_.Password.empty();
+    aes_.reset();
     uint32_t headerCrc = 0;
-    if (encrypt_) {
+    if (UsesAes()) {
+        aes_ = std::make_unique<TAesEntryEncryption>();
+        aes_->Begin(*state_.Output, reader_.Password);
+    } else if (encrypt_) {
         // The header carries the CRC, so the file is read once before its data.
         headerCrc = CrcPass(source);
         WriteEncryptionHeader(headerCrc);
@@ -209,7 +216,9 @@ void TFileAdder::WriteData(TZipHeaderInfo& entry, TStream& source, const std::st
     }
     entry.Crc32 = ~crc_;
     entry.UncompressedSize = bytesRead_;
-    if (encrypt_) {
+    if (aes_) {
+        aes_->Finish(*state_.Output, entry);
+    } else if (encrypt_) {
         // A file that changed between the two readings would get a header that does
         // not fit its data: no reader could open the entry.
         if (entry.Crc32 != headerCrc)
@@ -245,6 +254,11 @@ void TFileAdder::WriteEncryptionHeader(uint32_t crc)
     for (uint8_t& b : header)
         b = cipher_.EncryptByte(b);
     state_.Output->Write(header.data(), static_cast<int64_t>(header.size()));
+}
+
+bool TFileAdder::UsesAes() const
+{
+    return !reader_.Password.empty() && settings_.Encryption == TEncryption::Aes256;
 }
 
 void TFileAdder::StoreData()
@@ -302,7 +316,9 @@ void TFileAdder::WriteOutput(const uint8_t* data, uint32_t count)
     const uint8_t* out = data;
     if (encrypt_) {
         scratch_.assign(data, data + count);
-        if (events_.OnEncrypt)
+        if (aes_)
+            aes_->Encrypt(scratch_.data(), count);
+        else if (events_.OnEncrypt)
             events_.OnEncrypt(host_.Sender(), scratch_.data(), static_cast<int>(count), reader_.Password);
         else
             cipher_.EncryptBuffer(scratch_.data(), count);

@@ -13,6 +13,7 @@
 
 #include "base/Stream.h"
 #include "codecs/TraditionalCipher.h"
+#include "write/AesEntryEncryption.h"
 #include "format/ZipHeaderInfo.h"
 #include "write/UpdateHost.h"
 
@@ -46,6 +47,7 @@ private:
     void WriteData(TZipHeaderInfo& entry, TStream& source, const std::string& path);
     uint32_t CrcPass(TStream& source);
     void WriteEncryptionHeader(uint32_t crc);
+    bool UsesAes() const;
     void StoreData();
     void RewriteLocalHeader(TZipHeaderInfo& entry);
 
@@ -68,6 +70,8 @@ private:
     uint64_t readLimit_ = 0;
     bool encrypt_ = false;
     TTraditionalCipher cipher_;
+    // Set while a file is written with AES.
+    std::unique_ptr<TAesEntryEncryption> aes_;
     std::vector<uint8_t> scratch_;
 };
 

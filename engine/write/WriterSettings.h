@@ -38,6 +38,10 @@ struct TMultiZipInfo {
     void Assign(const TMultiZipInfo& other) { *this = other; }
 };
 
+// How entries are encrypted when a password is set: the traditional PKWARE cipher,
+// which every tool reads, or AES-256 (WinZip's format).
+enum class TEncryption : uint8_t { Traditional, Aes256 };
+
 struct TWriterSettings {
     int PackLevel = 6;
     bool Recurse = false;
@@ -51,6 +55,7 @@ struct TWriterSettings {
     std::vector<std::string> ExcludeList;
     std::vector<std::string> NoCompressList;
     bool AddDirEntriesOnRecurse = false;
+    TEncryption Encryption = TEncryption::Traditional;
     // Names as old MS-DOS tools read them: CP437 where it can hold the name, entries
     // made by MS-DOS with MS-DOS attributes only. Off: a name that is not plain ASCII
     // is written in UTF-8 with flag bit 11, and entries record the Unix host and mode.

@@ -1,0 +1,10 @@
+// Fuzzes the Zstandard (method 93, libzstd) decoder alone: the input's first byte picks a smaller output
+// limit, the rest is the entry's data. Checks in DecoderFuzz.h.
+
+#include "DecoderFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    quiba::fuzz::FuzzDecoder(quiba::kMethodZstd, 0, data, size);
+    return 0;
+}
