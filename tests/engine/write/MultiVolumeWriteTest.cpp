@@ -282,8 +282,8 @@ TEST_F(MultiVolumeBlocks, DataThatFitsTheFirstBlockIsOnePlainArchive)
 }
 
 // Stored files of known sizes, so that each case puts a boundary at a chosen byte.
-// Names are five characters: local headers are 35 bytes, central headers 51, the end
-// record 22.
+// Names are five characters: local headers are 48 bytes (35 and the 13-byte timestamp
+// block), central headers 60 (51 and a 9-byte one), the end record 22.
 struct TBoundaryCase {
     const char* label;
     std::vector<size_t> sizes;  // files a.bin, b.bin, c.bin ...
@@ -299,23 +299,23 @@ void PrintTo(const TBoundaryCase& c, std::ostream* os)
 }
 
 const TBoundaryCase kBoundaryCases[] = {
-    // After a (35 + 100) the room left, 35, is not larger than b's header: b starts
+    // After a (48 + 100) the room left, 48, is not larger than b's header: b starts
     // the second block, the first block stays short of its size.
-    {"header that does not fit starts the next block", {100, 100}, 170, 1000, {135, 259}, {0, 1}, {0, 0}, 1, 135},
+    {"header that does not fit starts the next block", {100, 100}, 196, 1000, {148, 290}, {0, 1}, {0, 0}, 1, 148},
     // One byte more: b's header fits, and its data is cut after 1 byte.
-    {"header that just fits stays", {100, 100}, 171, 1000, {171, 223}, {0, 0}, {0, 135}, 1, 99},
+    {"header that just fits stays", {100, 100}, 197, 1000, {197, 241}, {0, 0}, {0, 148}, 1, 99},
     // 2500 bytes of data over blocks of 1000: cut exactly at the block size.
-    {"data split exactly at the block size", {2500}, 1000, 1000, {1000, 1000, 608}, {0}, {0}, 2, 535},
+    {"data split exactly at the block size", {2500}, 1000, 1000, {1000, 1000, 630}, {0}, {0}, 2, 548},
     // The data fills the first block exactly: the next header starts a new block.
-    {"data ending exactly at the end of a block", {965, 10}, 1000, 1000, {1000, 169}, {0, 1}, {0, 0}, 1, 45},
-    // 50 bytes left after the data: the directory starts the next block at offset 0.
-    {"directory starting on a new block", {100}, 185, 1000, {135, 73}, {0}, {0}, 1, 0},
-    // 51 bytes left: the header fits exactly, the end record moves on alone.
-    {"central header filling a block exactly", {100}, 186, 1000, {186, 22}, {0}, {0}, 0, 135},
+    {"data ending exactly at the end of a block", {952, 10}, 1000, 1000, {1000, 200}, {0, 1}, {0, 0}, 1, 58},
+    // 59 bytes left after the data: the directory starts the next block at offset 0.
+    {"directory starting on a new block", {100}, 207, 1000, {148, 82}, {0}, {0}, 1, 0},
+    // 60 bytes left: the header fits exactly, the end record moves on alone.
+    {"central header filling a block exactly", {100}, 208, 1000, {208, 22}, {0}, {0}, 0, 148},
     // The second central header does not fit: the directory continues on block 2.
-    {"directory split between headers", {10, 10}, 191, 1000, {141, 73}, {0, 0}, {0, 45}, 0, 90},
+    {"directory split between headers", {10, 10}, 235, 1000, {176, 82}, {0, 0}, {0, 58}, 0, 116},
     // 21 bytes left after the directory: the end record is never split.
-    {"end record alone on the last block", {100}, 207, 1000, {186, 22}, {0}, {0}, 0, 135},
+    {"end record alone on the last block", {100}, 229, 1000, {208, 22}, {0}, {0}, 0, 148},
 };
 
 class MultiVolumeBoundaries : public MultiVolumeBlocks, public ::testing::WithParamInterface<TBoundaryCase> {};
