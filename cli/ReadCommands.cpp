@@ -11,6 +11,7 @@
 #include "base/ZipExceptions.h"
 #include "platform/FileAttributes.h"
 #include "read/OverlapCheck.h"
+#include "platform/NameEncoding.h"
 
 namespace quiba::cli {
 
@@ -31,6 +32,8 @@ const char* const kListHelp =
     "                     (\"Deflated\", \"AES-256 BZip2\" ...),\n"
     "                     a totals line with the overall compression\n"
     "                     ratio, and the archive comment\n"
+    "      --name-encoding CP  read names that are not marked UTF-8 in code page CP\n"
+    "                     (see extract --help)\n"
     "  -h, --help         this help\n"
     "\n"
     "Patterns use * (any run of characters, \"/\" included), ? and <set>; case is\n"
@@ -45,6 +48,9 @@ const char* const kTestHelp =
     "\n"
     "  -p, --password          ask for the password on the terminal (echo off)\n"
     "      --password-file F   the password is the first line of file F (\"-\": standard input)\n"
+    "      --name-encoding CP  read names that are not marked UTF-8 in code page CP:\n"
+    "                          cp437 (default), cp850, cp852, cp866, windows-1250,\n"
+    "                          windows-1251, windows-1252, shift-jis, gbk, big5, euc-kr\n"
     "  -q, --quiet             only errors\n"
     "  -h, --help              this help\n"
     "\n"
@@ -65,11 +71,18 @@ const char* const kExtractHelp =
     "      --root FOLDER       strip the stored folder FOLDER from the entries' paths\n"
     "  -p, --password          ask for the password on the terminal (echo off)\n"
     "      --password-file F   the password is the first line of file F (\"-\": standard input)\n"
+    "      --name-encoding CP  read names that are not marked UTF-8 in code page CP:\n"
+    "                          cp437 (default), cp850, cp852, cp866, windows-1250,\n"
+    "                          windows-1251, windows-1252, shift-jis, gbk, big5, euc-kr\n"
+    "      --keep-special-bits give files the set-user-ID, set-group-ID and sticky bits\n"
+    "                          they were stored with (dropped otherwise)\n"
     "      --no-space-check    extract even when the entries need more room than the\n"
     "                          destination's volume has free\n"
     "  -q, --quiet             only errors\n"
     "  -h, --help              this help\n"
     "\n"
+    "Symbolic links are made only when their target stays inside DIR; any other is\n"
+    "extracted as a file holding the target, with a warning.\n"
     "Nothing is written when the entries need more room than the destination's volume\n"
     "has free (exit code 1, with both figures), unless --no-space-check is given.\n"
     "Exit codes: 0 all extracted, 1 some entries failed or were skipped (for example\n"
@@ -151,7 +164,20 @@ struct ReadOptions {
     bool quiet = false;
     bool prompt = false;
     std::string passwordFile;
+    std::string nameEncoding;
 };
+
+// Sets the code page names without the UTF-8 flag are read in (before the directory
+// is read).
+void ApplyNameEncoding(Session& session, const std::string& label)
+{
+    if (label.empty())
+        return;
+    const auto encoding = platform::NameEncodingByLabel(label);
+    if (!encoding)
+        throw UsageError{"unknown name encoding '" + label + "'"};
+    session.Engine.SetNameEncoding(*encoding);
+}
 
 void ApplyPassword(Session& session, const ReadOptions& options)
 {
@@ -169,10 +195,15 @@ int CommandList(int argc, char** argv)
 {
     TZipSortMode sort = ByNone;
     bool verbose = false;
-    auto args = ParseOptions(argc, argv, {{"sort", true, 's'}, {"verbose", false, 'v'}}, kListHelp,
-                             [&](const std::string& name, const std::string& value) {
+    std::string nameEncoding;
+    auto args = ParseOptions(argc, argv, {{"sort", true, 's'}, {"verbose", false, 'v'}, {"name-encoding", true, 0}},
+                             kListHelp, [&](const std::string& name, const std::string& value) {
                                  if (name == "verbose") {
                                      verbose = true;
+                                     return;
+                                 }
+                                 if (name == "name-encoding") {
+                                     nameEncoding = value;
                                      return;
                                  }
                                  for (const SortName& s : kSortNames)
@@ -185,6 +216,7 @@ int CommandList(int argc, char** argv)
     if (args.empty())
         throw UsageError{"no archive given"};
     Session session(false);
+    ApplyNameEncoding(session, nameEncoding);
     session.OpenArchive(args[0], true);
     const std::vector<std::string> patterns(args.begin() + 1, args.end());
     return RunGuarded(session, true, [&] {
@@ -243,10 +275,16 @@ int CommandList(int argc, char** argv)
 int CommandTest(int argc, char** argv)
 {
     ReadOptions options;
-    auto args = ParseOptions(argc, argv, {{"quiet", false, 'q'}, {"password", false, 'p'}, {"password-file", true, 0}},
+    auto args = ParseOptions(argc, argv,
+                             {{"quiet", false, 'q'},
+                              {"password", false, 'p'},
+                              {"password-file", true, 0},
+                              {"name-encoding", true, 0}},
                              kTestHelp, [&](const std::string& name, const std::string& value) {
                                  if (name == "quiet")
                                      options.quiet = true;
+                                 else if (name == "name-encoding")
+                                     options.nameEncoding = value;
                                  else if (name == "password")
                                      options.prompt = true;
                                  else
@@ -256,6 +294,7 @@ int CommandTest(int argc, char** argv)
         throw UsageError{"no archive given"};
     Session session(options.quiet);
     ApplyPassword(session, options);
+    ApplyNameEncoding(session, options.nameEncoding);
     session.OpenArchive(args[0], true);
     const std::vector<std::string> patterns(args.begin() + 1, args.end());
     return RunGuarded(session, true, [&] {
@@ -310,6 +349,7 @@ int CommandExtract(int argc, char** argv)
     std::string dest = ".";
     std::string overwrite = "ask";
     bool junk = false;
+    bool keepSpecialBits = false;
     bool spaceCheck = true;
     std::string root;
     auto args = ParseOptions(argc, argv,
@@ -320,9 +360,15 @@ int CommandExtract(int argc, char** argv)
                               {"quiet", false, 'q'},
                               {"password", false, 'p'},
                               {"password-file", true, 0},
+                              {"name-encoding", true, 0},
+                              {"keep-special-bits", false, 0},
                               {"no-space-check", false, 0}},
                              kExtractHelp, [&](const std::string& name, const std::string& value) {
-                                 if (name == "dest")
+                                 if (name == "name-encoding")
+                                     options.nameEncoding = value;
+                                 else if (name == "keep-special-bits")
+                                     keepSpecialBits = true;
+                                 else if (name == "dest")
                                      dest = value;
                                  else if (name == "overwrite")
                                      overwrite = value;
@@ -357,6 +403,7 @@ int CommandExtract(int argc, char** argv)
 
     Session session(options.quiet);
     ApplyPassword(session, options);
+    ApplyNameEncoding(session, options.nameEncoding);
     session.OpenArchive(args[0], true);
     const std::vector<std::string> patterns(args.begin() + 1, args.end());
 
@@ -377,6 +424,12 @@ int CommandExtract(int argc, char** argv)
         zip.SetRootDir(ToBackslashes(root));
         zip.RecreateDirs = !junk;
         zip.OverwriteMode = mode;
+        zip.KeepSpecialBits = keepSpecialBits;
+        zip.OnUnsafeLink = [&](TVOZEvOvo&, int index, const std::string&, const std::string& target) {
+            session.Error(ToSlashes(zip.EntryFullName(index)),
+                          "the link's target " + target +
+                              " leads outside the destination: extracted as a file holding it");
+        };
         zip.DoAll = patterns.empty();
         zip.FilesList.clear();
         for (const std::string& p : patterns)

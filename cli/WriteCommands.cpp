@@ -49,6 +49,11 @@ const char* const kAddHelp =
     "      --split SIZE        write a new archive as numbered blocks of SIZE bytes\n"
     "                          (suffix k, m or g; at least 64k): ARCHIVE.001, .002 ...; the\n"
     "                          last block holds the directory and is the one to open\n"
+    "      --dos-names         write names for old DOS tools: CP437 where it can hold the\n"
+    "                          name, MS-DOS attributes (without it, names that are not\n"
+    "                          plain ASCII are UTF-8, and Unix modes and times are kept)\n"
+    "      --symlinks          store symbolic links as links (the default)\n"
+    "      --no-symlinks       store what symbolic links point to instead\n"
     "  -q, --quiet             only errors\n"
     "  -h, --help              this help\n"
     "\n"
@@ -164,6 +169,8 @@ int CommandAdd(int argc, char** argv)
     std::string passwordFile;
     int64_t split = 0;
     bool aes = false;
+    bool dosNames = false;
+    bool symlinks = true;
     auto args = ParseOptions(argc, argv,
                              {{"level", true, 'l'},
                               {"recurse", false, 'r'},
@@ -179,9 +186,16 @@ int CommandAdd(int argc, char** argv)
                               {"password-file", true, 0},
                               {"aes", false, 0},
                               {"quiet", false, 'q'},
-                              {"split", true, 0}},
+                              {"split", true, 0},
+                              {"dos-names", false, 0},
+                              {"symlinks", false, 0},
+                              {"no-symlinks", false, 0}},
                              kAddHelp, [&](const std::string& name, const std::string& value) {
-                                 if (name == "split") {
+                                 if (name == "dos-names") {
+                                     dosNames = true;
+                                 } else if (name == "symlinks" || name == "no-symlinks") {
+                                     symlinks = name == "symlinks";
+                                 } else if (name == "split") {
                                      split = ParseSize(value);
                                      if (split < kSmallestBlock)
                                          throw UsageError{"--split: a block holds at least 64k bytes"};
@@ -254,6 +268,8 @@ int CommandAdd(int argc, char** argv)
     zip.Recurse = recurse;
     zip.PackLevel = level;
     zip.Encryption = aes ? TEncryption::Aes256 : TEncryption::Traditional;
+    zip.DosNames = dosNames;
+    zip.StoreSymLinks = symlinks;
     if (split) {
         zip.MultiZipInfo.MultiMode = mmBlocks;
         zip.MultiZipInfo.BlockSize = split;

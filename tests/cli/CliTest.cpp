@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "DamagedEntries.h"
+#include "LegacyNamedArchive.h"
 #include "TestSupport.h"
 
 using namespace quiba::test;
@@ -1084,5 +1085,135 @@ TEST_P(CliSignals, StopTheRunAndLeaveTheArchiveAsItWas)
 INSTANTIATE_TEST_SUITE_P(Runs, CliSignals,
                          ::testing::Values(SignalCase{SIGTERM, false}, SignalCase{SIGINT, false},
                                            SignalCase{SIGTERM, true}, SignalCase{SIGINT, true}));
+
+// ---- Names in legacy code pages, UTF-8 names, Unix modes and links -----------------------
+
+// An archive from an old Russian DOS tool: its CP866 names read as CP437 by default and as
+// Cyrillic with --name-encoding cp866, in list, test and extract alike; the archive is
+// left as it was.
+TEST_F(CliTest, NameEncodingReadsCp866NamesInListTestAndExtract)
+{
+    WriteFile(At("ru.zip"), LegacyNamedArchive(Cp866Entries()));
+    const std::string before = Text(At("ru.zip"));
+    const auto plain = Cli("list ru.zip");
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.out.find(kCp866Names[0]), std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find(" \u00C5\u03B1\u00BF\u00F3\u00D1\u0393.txt\n"), std::string::npos) << plain.out;
+
+    const auto list = Cli("list --name-encoding cp866 ru.zip");
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    for (const char* name : kCp866Names)
+        EXPECT_NE(list.out.find(std::string(" ") + name + "\n"), std::string::npos) << list.out;
+    const auto test = Cli("test --name-encoding cp866 ru.zip");
+    EXPECT_EQ(test.exitCode, 0) << test.err;
+    EXPECT_NE(test.out.find(std::string("testing: ") + kCp866Names[1] + "  OK"), std::string::npos) << test.out;
+    const auto extract = Cli("extract --name-encoding CP866 ru.zip -d out");
+    EXPECT_EQ(extract.exitCode, 0) << extract.err;
+    EXPECT_EQ(Text(At("out/" + std::string(kCp866Names[0]))), "privet\n");
+    EXPECT_EQ(Text(At("out/" + std::string(kCp866Names[1]))), "otchet\n");
+    EXPECT_EQ(Text(At("ru.zip")), before);
+
+    const auto unknown = Cli("list --name-encoding koi8-r ru.zip");
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.err.find("unknown name encoding 'koi8-r'"), std::string::npos) << unknown.err;
+}
+
+// What Python reads of each entry: raw name bytes (hex), UTF-8 flag, host, Unix mode and,
+// for links, the data.
+std::map<std::string, std::string> PythonEntryForms(const std::string& archive)
+{
+    const std::string script =
+        "import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "for i in z.infolist():\n"
+        "    utf8 = i.flag_bits & 0x800\n"
+        "    raw = i.filename.encode('utf-8' if utf8 else 'cp437')\n"
+        "    mode = i.external_attr >> 16\n"
+        "    data = z.read(i).decode() if mode & 0o170000 == 0o120000 else ''\n"
+        "    print(i.filename, raw.hex(), 1 if utf8 else 0, i.create_system, oct(mode), data, sep='|')\n";
+    const auto r = RunCommand("python3 -c " + Quote(script) + " " + Quote(archive));
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    std::map<std::string, std::string> forms;
+    std::istringstream in(r.output);
+    for (std::string line; std::getline(in, line);)
+        forms[line.substr(0, line.find('|'))] = line.substr(line.find('|') + 1);
+    return forms;
+}
+
+// Names that are not plain ASCII are UTF-8 with flag bit 11 and the entries say Unix
+// with their modes; --dos-names writes CP437 names in MS-DOS entries instead. Plain
+// ASCII names are written the same either way.
+TEST_F(CliTest, NamesAreUtf8UnlessDosNamesAreAskedFor)
+{
+    fs::create_directories(At("names"));
+    WriteFile(At("names/caf\u00E9.txt"), std::string("x"));
+    WriteFile(At("names/run.sh"), std::string("#!/bin/sh\n"));
+    fs::permissions(At("names/run.sh"), fs::perms(0755));
+    fs::permissions(At("names/caf\u00E9.txt"), fs::perms(0640));
+    ASSERT_EQ(Cli("add utf8.zip names/caf\u00E9.txt names/run.sh").exitCode, 0);
+    ASSERT_EQ(Cli("add --dos-names dos.zip names/caf\u00E9.txt names/run.sh").exitCode, 0);
+    const auto utf8 = PythonEntryForms(At("utf8.zip"));
+    EXPECT_EQ(utf8.at("caf\u00E9.txt"), "636166c3a92e747874|1|3|0o100640|");
+    EXPECT_EQ(utf8.at("run.sh"), "72756e2e7368|0|3|0o100755|");
+    const auto dos = PythonEntryForms(At("dos.zip"));
+    EXPECT_EQ(dos.at("caf\u00E9.txt"), "636166822e747874|0|0|0o0|");
+    EXPECT_EQ(dos.at("run.sh"), "72756e2e7368|0|0|0o0|");
+    // unzip shows the UTF-8 name as it is (the DOS form is for the old tools).
+    const auto listed = RunCommand("LC_ALL=C.UTF-8 unzip -Z1 " + Quote(At("utf8.zip")));
+    EXPECT_NE(listed.output.find("caf\u00E9.txt\n"), std::string::npos) << listed.output;
+}
+
+// Links are stored as links by default (their target as data) and followed with
+// --no-symlinks; a link to a folder is a link entry too and is never entered.
+TEST_F(CliTest, SymbolicLinksAreStoredAsLinksUnlessTurnedOff)
+{
+    fs::create_directories(At("linked/folder"));
+    WriteFile(At("linked/target.txt"), std::string("target data\n"));
+    WriteFile(At("linked/folder/inner.txt"), std::string("inner\n"));
+    fs::create_symlink("target.txt", At("linked/file-link"));
+    fs::create_symlink("folder", At("linked/folder-link"));
+    ASSERT_EQ(Cli("add -r --paths links.zip linked").exitCode, 0);
+    const auto links = PythonEntryForms(At("links.zip"));
+    EXPECT_EQ(links.at("linked/file-link"), "6c696e6b65642f66696c652d6c696e6b|0|3|0o120777|target.txt");
+    EXPECT_EQ(links.at("linked/folder-link"), "6c696e6b65642f666f6c6465722d6c696e6b|0|3|0o120777|folder");
+    EXPECT_EQ(links.count("linked/folder-link/inner.txt"), 0u);
+
+    ASSERT_EQ(Cli("add --no-symlinks copies.zip linked/file-link").exitCode, 0);
+    const PyArchive copies = ReadWithPython(At("copies.zip"));
+    ASSERT_TRUE(copies.ok) << copies.error;
+    ASSERT_EQ(copies.entries.count("file-link"), 1u);
+    EXPECT_EQ(copies.entries.at("file-link").crc, Crc("target data\n"));
+
+    const auto extracted = Cli("extract links.zip -d out");
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+    EXPECT_EQ(fs::read_symlink(At("out/linked/file-link")).string(), "target.txt");
+    EXPECT_EQ(Text(At("out/linked/folder-link/inner.txt")), "inner\n");  // through the link made
+}
+
+// A link entry whose target leads outside the destination is a plain file holding the
+// target, with a warning; the special mode bits come back only when asked for.
+TEST_F(CliTest, OutsideLinksBecomeFilesAndSpecialBitsNeedAsking)
+{
+    const std::string script =
+        "import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "    for name, mode, data in [('escape', 0o120777, '../../etc/passwd'), ('tool', 0o104755, 'setuid')]:\n"
+        "        i = zipfile.ZipInfo(name)\n"
+        "        i.create_system = 3\n"
+        "        i.external_attr = mode << 16\n"
+        "        z.writestr(i, data)\n";
+    ASSERT_EQ(RunCommand("python3 -c " + Quote(script) + " " + Quote(At("odd.zip"))).exitCode, 0);
+    const auto plain = Cli("extract odd.zip -d plain");
+    EXPECT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_NE(plain.err.find("quiba-cli: escape: the link's target ../../etc/passwd leads outside the destination: "
+                             "extracted as a file holding it"),
+              std::string::npos)
+        << plain.err;
+    EXPECT_FALSE(fs::is_symlink(At("plain/escape")));
+    EXPECT_EQ(Text(At("plain/escape")), "../../etc/passwd");
+    EXPECT_EQ(static_cast<unsigned>(fs::status(At("plain/tool")).permissions() & fs::perms::mask), 0755u);
+    ASSERT_EQ(Cli("extract --keep-special-bits odd.zip -d kept").exitCode, 0);
+    EXPECT_EQ(static_cast<unsigned>(fs::status(At("kept/tool")).permissions() & fs::perms::mask), 04755u);
+}
 
 }  // namespace
