@@ -92,7 +92,7 @@ TArchiveListModel::TArchiveListModel(const TFileStyleList* styles, QObject* pare
 
 int TArchiveListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(shown_.size());
 }
 
 int TArchiveListModel::columnCount(const QModelIndex& parent) const
@@ -102,10 +102,15 @@ int TArchiveListModel::columnCount(const QModelIndex& parent) const
 
 QString TArchiveListModel::CellText(int row, int column) const
 {
-    const TListRow& r = Row(row);
+    return FilledCellText(Stored(row), column);
+}
+
+QString TArchiveListModel::FilledCellText(size_t filled, int column) const
+{
+    const TListRow& r = rows_.at(filled);
     switch (column) {
     case colFilename: return r.fileName;
-    case colDateTime: return EntryDateText(r.dateTime, dateOnly_[static_cast<size_t>(row)]);
+    case colDateTime: return EntryDateText(r.dateTime, dateOnly_[filled]);
     case colType: return TypeName(r.fileName);
     case colSize: return FormatSize(r.size);
     case colPacked: return FormatSize(r.packed);
@@ -200,6 +205,7 @@ void TArchiveListModel::Clear()
     beginResetModel();
     rows_.clear();
     dateOnly_.clear();
+    shown_.clear();
     nameIndex_.clear();
     endResetModel();
 }
@@ -220,23 +226,28 @@ void TArchiveListModel::EndFill()
 {
     filling_ = false;
     SortRows();
+    ApplyRowFilter();
     endResetModel();
 }
 
 void TArchiveListModel::UpdateRow(int row, const TListRow& data, bool dateOnly)
 {
-    TListRow& r = rows_.at(static_cast<size_t>(row));
+    TListRow& r = rows_.at(Stored(row));
     r.dateTime = data.dateTime;
     r.size = data.size;
     r.packed = data.packed;
     r.hasComment = data.hasComment;
-    dateOnly_[static_cast<size_t>(row)] = dateOnly;
+    dateOnly_[Stored(row)] = dateOnly;
     emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }
 
 QString TArchiveListModel::ItemFullName(int row) const
 {
-    const TListRow& r = Row(row);
+    return FullNameOf(Row(row));
+}
+
+QString FullNameOf(const TListRow& r)
+{
     if (r.path.isEmpty())
         return r.fileName;
     return r.path.endsWith(QLatin1Char('\\')) ? r.path + r.fileName : r.path + QLatin1Char('\\') + r.fileName;
@@ -264,6 +275,7 @@ void TArchiveListModel::sort(int column, Qt::SortOrder order)
     for (const QModelIndex& i : before)
         oldRowOfEntry.push_back(Row(i.row()).entryIndex);
     SortRows();
+    ApplyRowFilter();
     // Keep selections and current items on the same entries.
     QHash<int, int> newRow;
     for (int r = 0; r < rowCount(); ++r)
@@ -291,8 +303,7 @@ void TArchiveListModel::SortRows()
         case colSize: return x.size < y.size;
         case colPacked: return x.packed < y.packed;
         default:
-            return QString::localeAwareCompare(CellText(static_cast<int>(a), column),
-                                               CellText(static_cast<int>(b), column)) < 0;
+            return QString::localeAwareCompare(FilledCellText(a, column), FilledCellText(b, column)) < 0;
         }
     };
     if (sortOrder_ == Qt::AscendingOrder)
@@ -308,6 +319,23 @@ void TArchiveListModel::SortRows()
     }
     rows_ = std::move(rows);
     dateOnly_ = std::move(dateOnly);
+}
+
+void TArchiveListModel::SetRowFilter(TRowFilter keep)
+{
+    beginResetModel();
+    keep_ = std::move(keep);
+    ApplyRowFilter();
+    endResetModel();
+}
+
+void TArchiveListModel::ApplyRowFilter()
+{
+    shown_.clear();
+    shown_.reserve(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (!keep_ || keep_(rows_[i]))
+            shown_.push_back(static_cast<int>(i));
 }
 
 TListRow TArchiveListModel::RowFromEngine(TVOZEvOvo& engine, int entryIndex)

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QIcon>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace quiba {
@@ -35,6 +36,8 @@ struct TListRow {
 QString RatioText(uint64_t packed, uint64_t size);
 // "R", "H", "S", "A", "T" for the set attribute bits, in that order.
 QString AttributeLetters(uint32_t attributes);
+// The row's path followed by its file name.
+QString FullNameOf(const TListRow& row);
 // Locale short date and long time; the time is left out at exactly midnight.
 QString EntryDateText(double dateTime, bool dateOnly = false);
 
@@ -70,7 +73,7 @@ public:
     void AddRow(TListRow row);
     void EndFill();
 
-    const TListRow& Row(int row) const { return rows_.at(static_cast<size_t>(row)); }
+    const TListRow& Row(int row) const { return rows_.at(Stored(row)); }
     // Replaces a row's data after its entry changed.
     void UpdateRow(int row, const TListRow& data, bool dateOnly);
     QString CellText(int row, int column) const;
@@ -82,6 +85,15 @@ public:
     void ClearEntryIndex() { nameIndex_.clear(); }
     int EntryIndexOf(const QString& fullName) const;
 
+    // Rows the filter field lets through; every row filled stays in the model, so a
+    // changed filter shows them again in their sorted place without asking the engine.
+    // An unset filter shows every row. Resets the model.
+    using TRowFilter = std::function<bool(const TListRow& row)>;
+    void SetRowFilter(TRowFilter keep);
+    // Rows filled, shown or not.
+    int FilledCount() const { return static_cast<int>(rows_.size()); }
+    const TListRow& FilledRow(int filled) const { return rows_.at(static_cast<size_t>(filled)); }
+
     int SortColumn() const { return sortColumn_; }
     Qt::SortOrder SortOrder() const { return sortOrder_; }
 
@@ -92,10 +104,18 @@ private:
     QString TypeName(const QString& fileName) const;
     QIcon IconFor(const QString& fileName) const;
     void SortRows();
+    QString FilledCellText(size_t filled, int column) const;
+    // The filled row shown as row.
+    size_t Stored(int row) const { return static_cast<size_t>(shown_.at(static_cast<size_t>(row))); }
+    void ApplyRowFilter();
 
     const TFileStyleList* styles_;
+    // Every row filled, in sorted order; shown_ holds the positions of those the row
+    // filter lets through, in the same order.
     std::vector<TListRow> rows_;
     std::vector<bool> dateOnly_;  // rows refreshed show the date alone
+    std::vector<int> shown_;
+    TRowFilter keep_;
     QHash<QString, int> nameIndex_;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

@@ -21,6 +21,7 @@
 #include "SizeFormat.h"
 #include "write/VUDEvu.h"
 #include "WaitCursor.h"
+#include "WindowExtras.h"
 
 #include "base/ZipExceptions.h"
 namespace quiba::app {
@@ -135,6 +136,8 @@ void TMainform::OpenFromCommandLine(const QStringList& parameters)
 
 void TMainform::OpenArchive(const QString& path, bool log)
 {
+    // Another archive: edited copies of the old one are offered back first.
+    const auto opening = extras_->Opening(path);
     uint32_t started = 0;
     StartTiming(started);
     // Loading is a run like any other: nothing else starts meanwhile, and closing the
@@ -243,6 +246,8 @@ void TMainform::CancelLoading()
 
 void TMainform::CloseCurrentArchive()
 {
+    if (extras_)
+        extras_->ArchiveClosing();
     sizePane_->setText(QStringLiteral("Total Unzipped Size:"));
     SetCaption(QStringLiteral("Quiba"));
     treeModel_->clear();
@@ -290,8 +295,9 @@ bool TMainform::FillList(const QString& status, bool cancellable, const std::fun
     listModel_->BeginFill();
     for (TListRow& row : rows)
         listModel_->AddRow(std::move(row));
-    for (int r = 0; r < listModel_->rowCount(); ++r)
-        listModel_->SetEntryIndex(listModel_->ItemFullName(r), listModel_->Row(r).entryIndex);
+    // Every row filled is indexed, also those the filter field holds back for now.
+    for (int r = 0; r < listModel_->FilledCount(); ++r)
+        listModel_->SetEntryIndex(FullNameOf(listModel_->FilledRow(r)), listModel_->FilledRow(r).entryIndex);
     listModel_->EndFill();
     EndProgress();
     list_->setUpdatesEnabled(true);

@@ -17,6 +17,7 @@
 #include "Prompts.h"
 #include "write/VUDEvu.h"
 #include "WaitCursor.h"
+#include "WindowExtras.h"
 #include "base/ZipExceptions.h"
 #include "platform/NativePath.h"
 
@@ -196,8 +197,9 @@ void TMainform::StringGrid1DblClick()
         return;
     }
     QStringList paths;
-    if (ExtractItemsToTemp(rows, paths) == 1)
-        OpenWithAssociation(paths.first());
+    // The copy is watched: an edit made in the program can go back into the archive.
+    if (ExtractItemsToTemp(rows, paths) == 1 && OpenWithAssociation(paths.first()))
+        extras_->WatchOpenedCopy(first, paths.first(), 0);
 }
 
 void TMainform::ViewImage1Click()

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QListView>
 #include <QTreeView>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +25,7 @@
 #include "QuibaListView.h"
 #include "RecentDocuments.h"
 #include "ShellFileOperation.h"
+#include "WindowExtras.h"
 #include "SizeFormat.h"
 #include "write/VUDEvu.h"
 #include "platform/NativePath.h"
@@ -271,6 +273,7 @@ void TMainform::TestZip()
                 allGood = allGood && good;
                 next = i + 1;
                 SetProgress(i);
+                extras_->RunAdvanced(static_cast<double>(next) / std::max(count, 1));
             });
         } catch (const std::exception& error) {
             log_->Enable();

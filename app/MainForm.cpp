@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidgetAction>
@@ -37,10 +38,12 @@
 #include "write/VUDEvu.h"
 #include "FormPlacement.h"
 #include "ListExtendedStyles.h"
+#include "ListFilterBar.h"
 #include "LogDisplay.h"
 #include "Options.h"
 #include "Prompts.h"
 #include "SizeFormat.h"
+#include "WindowExtras.h"
 
 namespace quiba::app {
 
@@ -91,6 +94,7 @@ TMainform::TMainform(TOptionsManager& options, TFileStyleList& styles, TPrompts&
         Actions.ShowLog->setChecked(true);
     };
     ConnectEngineEvents();
+    extras_ = std::make_unique<TWindowExtras>(*this, prompts_, options_);
     RestoreSettings();
     DoMainMenuUpdate();
     qApp->installEventFilter(this);
@@ -117,8 +121,16 @@ void TMainform::createCentralArea()
     treeModel_ = new QStandardItemModel(this);
     tree_->setModel(treeModel_);
     listModel_ = new TArchiveListModel(&styles_, this);
-    list_ = new TQuibaListView(*listModel_, splitter_);
-    splitter_->addWidget(list_);
+    // The filter field sits above the list only, not above the tree.
+    auto* listPane = new QWidget(splitter_);
+    auto* listLayout = new QVBoxLayout(listPane);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    list_ = new TQuibaListView(*listModel_, listPane);
+    filterBar_ = new TListFilterBar(*listModel_, *list_, *this, *statusBar(), listPane);
+    listLayout->addWidget(filterBar_);
+    listLayout->addWidget(list_, 1);
+    splitter_->addWidget(listPane);
     splitter_->setStretchFactor(1, 1);
     setCentralWidget(splitter_);
 }

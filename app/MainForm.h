@@ -38,6 +38,8 @@ namespace quiba::app {
 
 class TArchiveListModel;
 class TFileStyleList;
+class TListFilterBar;
+class TWindowExtras;
 class TLogDisplay;
 class TQuibaListView;
 class TOptionsManager;
@@ -233,6 +235,10 @@ public:
     quiba::TVUDEvu& Engine() { return *engine_; }
     TArchiveListModel& ListModel() { return *listModel_; }
     TQuibaListView& ListView() { return *list_; }
+    // The filter field above the list.
+    TListFilterBar& FilterBar() { return *filterBar_; }
+    // Extract Here, Open With..., watched copies, kept passwords, run status.
+    TWindowExtras& Extras() { return *extras_; }
 
     TMainActions Actions;
     TLogDisplay& Log() { return *log_; }
@@ -329,6 +335,7 @@ private:
     QStandardItemModel* treeModel_ = nullptr;
     TArchiveListModel* listModel_ = nullptr;
     TQuibaListView* list_ = nullptr;
+    TListFilterBar* filterBar_ = nullptr;
     std::unique_ptr<quiba::TVUDEvu> engine_;
     // Guarded: when shown over a dialog the window is that dialog's child and goes with it.
     QPointer<THelpWindow> help_;
@@ -347,6 +354,8 @@ private:
     QMenu* recentMenu_ = nullptr;
     QMenu* viewStyleMenu_ = nullptr;
     QMenu* logMenu_ = nullptr;
+    // After the engine: it hooks onto the engine's events and goes before the engine.
+    std::unique_ptr<TWindowExtras> extras_;
     // Extract, Add, View/Edit, Execute, each with the command it triggers: a button is
     // enabled when the archive buttons are and its command is.
     QList<QPair<QAction*, QAction*>> toolbarArchiveButtons_;

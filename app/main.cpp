@@ -4,6 +4,7 @@
 
 #include "AssocDialog.h"
 #include "Association.h"
+#include "DesktopExtraction.h"
 #include "FileStyles.h"
 #include "MainForm.h"
 #include "Options.h"
@@ -20,6 +21,14 @@ int main(int argc, char** argv)
 
     // No display name: the platform would add it to every window's title, and each
     // window's title is exactly its own.
+    // The desktop's Extract Here and Extract to Folder: no main window, only progress.
+    TExtractPlace place = TExtractPlace::Here;
+    QStringList archives;
+    if (ParseDesktopExtraction(QCoreApplication::arguments().mid(1), place, archives)) {
+        QtPrompts prompts;
+        return RunDesktopExtraction(archives, place, prompts);
+    }
+
     auto options = CreateOptionStore(OpenUserSettings());
     TFileStyleList styles;
     styles.LoadStyles(options->Settings());

@@ -1,0 +1,99 @@
+#pragma once
+// TWindowExtras: the main window's commands and helpers beyond its menus' first set:
+// "Extract Here" and "Extract to Folder" (ExtractHere.h), "Open With..." and the
+// watching of entries opened in desktop programs (OpenWithWatcher.h), the passwords
+// kept for the open archive (ArchivePasswords.h), and the remaining time of long runs
+// in the status bar (RunProgress.h). It hooks onto the window's engine events after
+// the window has installed its own, and passes every event on to them.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "ArchivePasswords.h"
+#include "ExtractHere.h"
+#include "RunProgress.h"
+
+class QAction;
+class QLabel;
+class QTimer;
+
+namespace quiba::app {
+
+class TMainform;
+class TOpenWithWatcher;
+class TOptionsManager;
+class TPrompts;
+
+class TWindowExtras : public QObject {
+    Q_OBJECT
+public:
+    TWindowExtras(TMainform& window, TPrompts& prompts, TOptionsManager& options);
+    ~TWindowExtras() override;
+
+    QAction* ExtractHere = nullptr;
+    QAction* ExtractToFolder = nullptr;
+    QAction* OpenWith = nullptr;
+
+    TArchivePasswords& Passwords() { return passwords_; }
+    TOpenWithWatcher& Watcher() { return *watcher_; }
+    QLabel& RunStatusPane() { return *runPane_; }
+    // Tests give the run status their own clock.
+    void SetRunClock(TRunProgress::TClock clock) { runProgress_ = TRunProgress(std::move(clock)); }
+
+    // Extract Here / Extract to Folder on the open archive, no dialog.
+    void ExtractHereCommand(TExtractPlace place);
+    // Open With...: the selected entry in a desktop application the user picks.
+    void OpenWithCommand();
+    // Watches the copy of row extracted to path and opened in a desktop program
+    // (programId: the program Quiba started, 0 when the desktop started one).
+    void WatchOpenedCopy(int row, const QString& path, qint64 programId);
+    // A long run reports the share done (0 to 1); the status pane follows.
+    void RunAdvanced(double done);
+
+    // The window opens path: when that is another archive than the one whose copies are
+    // watched, the changed copies are offered once and everything kept for the old one
+    // is dropped. Until the returned scope ends, closing is part of that opening.
+    class TOpeningScope {
+    public:
+        explicit TOpeningScope(TWindowExtras& extras);
+        ~TOpeningScope();
+        TOpeningScope(const TOpeningScope&) = delete;
+        TOpeningScope& operator=(const TOpeningScope&) = delete;
+
+    private:
+        TWindowExtras& extras_;
+    };
+    TOpeningScope Opening(const QString& path);
+    // The window closes the archive: the changed copies are offered once (one
+    // question for all), then the copies are no longer watched and the kept passwords
+    // are forgotten. Nothing happens when the close is part of an opening.
+    void ArchiveClosing();
+
+private:
+    void ConnectEngineEvents();
+    void InsertIntoMenus();
+    void UpdateActions();
+    // A watched copy changed and was let go of: the question, and on Yes the update.
+    void CopyReady(const QString& path);
+    // Puts a watched copy back into the archive under its entry, with its password and
+    // level; true when it was saved.
+    bool PutBack(const QString& path);
+    void OfferChangedCopies();
+    void StartRun(uint64_t totalBytes);
+    void StopRun();
+
+    TMainform& window_;
+    TPrompts& prompts_;
+    TOptionsManager& options_;
+    TArchivePasswords passwords_;
+    TOpenWithWatcher* watcher_;
+    QLabel* runPane_;
+    QTimer* runPaneCheck_;
+    TRunProgress runProgress_;
+    QString watchedArchive_;
+    int opening_ = 0;
+    bool asking_ = false;
+};
+
+}  // namespace quiba::app
