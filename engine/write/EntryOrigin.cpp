@@ -41,11 +41,14 @@ void RecordOrigin(TZipHeaderInfo& entry, const std::optional<platform::TUnixMeta
             entry.Flags |= kFlagUtf8;
     }
     if (metadata) {
-        // The local block carries both times, the central one the modification time.
-        AppendExtraBlock(entry.LocalExtra, kExtraExtendedTime,
-                         LocalExtendedTimeData(metadata->Modified, metadata->Accessed));
-        AppendExtraBlock(entry.CentralExtra, kExtraExtendedTime,
-                         CentralExtendedTimeData(metadata->Modified, metadata->Accessed));
+        // The local block carries both times, the central one the modification time. A
+        // folder's access time is only that of the walk that listed it: it is left out,
+        // so the same folder gives the same archive.
+        const bool folder = (metadata->Mode & kUnixTypeMask) == kUnixDirectory;
+        const std::optional<int64_t> accessed =
+            folder ? std::nullopt : std::optional<int64_t>(metadata->Accessed);
+        AppendExtraBlock(entry.LocalExtra, kExtraExtendedTime, LocalExtendedTimeData(metadata->Modified, accessed));
+        AppendExtraBlock(entry.CentralExtra, kExtraExtendedTime, CentralExtendedTimeData(metadata->Modified, accessed));
     }
     entry.LocalExtraLength = static_cast<uint16_t>(entry.LocalExtra.size());
     entry.CentralExtraLength = static_cast<uint16_t>(entry.CentralExtra.size());

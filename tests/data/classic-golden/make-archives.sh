@@ -29,15 +29,19 @@ printf 'tiny' >mixed/tiny.txt
 : >mixed/zero.dat
 printf 'new file for the update\n' >extra.txt
 
+# Modification and access times: archives keep both, and reading a file moves its
+# access time, so every run starts from the same stamps.
 stamp() { touch -h -d "$1" "${@:2}"; }
-stamp "2021-03-04 05:06:08" mixed/docs/repeat.txt
-stamp "2019-12-31 23:59:58" mixed/docs/deep/numbers.csv
-stamp "2020-07-15 12:00:00" mixed/media/noise.bin
-stamp "2018-01-01 00:00:00" mixed/tiny.txt mixed/zero.dat
-stamp "2022-02-02 02:02:02" extra.txt
-stamp "2017-06-01 10:20:30" mixed/docs/deep mixed/docs mixed/empty mixed/media mixed
+stamps() {
+    stamp "2021-03-04 05:06:08" mixed/docs/repeat.txt
+    stamp "2019-12-31 23:59:58" mixed/docs/deep/numbers.csv
+    stamp "2020-07-15 12:00:00" mixed/media/noise.bin
+    stamp "2018-01-01 00:00:00" mixed/tiny.txt mixed/zero.dat
+    stamp "2022-02-02 02:02:02" extra.txt
+    stamp "2017-06-01 10:20:30" mixed/docs/deep mixed/docs mixed/empty mixed/media mixed
+}
 
-run() { "$cli" "$@" >/dev/null; }
+run() { stamps; "$cli" "$@" >/dev/null; }
 run add -q -r --paths out/level6.zip mixed
 run add -q -r --paths -l 0 out/stored.zip mixed
 run add -q -r --paths -l 1 out/level1.zip mixed
