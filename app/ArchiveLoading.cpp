@@ -11,6 +11,7 @@
 #include <QTreeView>
 
 #include "ArchiveListModel.h"
+#include "DiskFillGuards.h"
 #include "FolderTree.h"
 #include "LogDisplay.h"
 #include "MainForm.h"
@@ -152,6 +153,9 @@ void TMainform::OpenArchive(const QString& path, bool log)
         log_->Disable();
     if (!ClosePending)
         CancelRequested = false;
+    // An archive opened read-only for listing stays so when it is loaded again.
+    if (path != ArchiveName)
+        engine_->ListOverlapping = false;
     ArchiveName = path;
     engine_->SetMultiMode(quiba::mmNone);
     CloseCurrentArchive();
@@ -182,6 +186,13 @@ void TMainform::OpenArchive(const QString& path, bool log)
         incompleteRefused_ = false;
         try {
             engine_->ReadDirectory();
+        } catch (const quiba::EOverlappingEntries&) {
+            // Entries that share their bytes would fill the disk when extracted: such an
+            // archive is opened only when the user asks, and then for listing.
+            if (!OfferListingOnly(prompts_, *log_, *engine_, ArchiveName)) {
+                CloseCurrentArchive();
+                return;
+            }
         } catch (const std::exception& error) {
             // The window shows whatever the engine still holds; the log says what failed.
             log_->AddError(QString::fromUtf8(error.what()));
@@ -204,6 +215,7 @@ void TMainform::OpenArchive(const QString& path, bool log)
         SetCommentIndicator(!engine_->ArchiveComment().empty());
         log_->AddStatus(QStringLiteral("Done in %1").arg(ElapsedText(started)));
         log_->AddDetail(QStringLiteral("Contains %1 files").arg(engine_->EntryCount()));
+        WarnOfLargeExpansion(*log_, *engine_);
         EnableArchiveButtons(true);
         if (started > 10000 && options_.GetOption(optBeepOnLongOps).toBool())
             QApplication::beep();

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "base/DosDateTime.h"
+#include "DiskFillGuards.h"
 #include "IncompleteZipDlg.h"
 #include "InvalidPwdDlg.h"
 #include "LogDisplay.h"
@@ -84,6 +85,7 @@ void TMainform::ConnectEngineEvents()
         }
     };
     ConnectWriterEvents();
+    ConnectRoomQuestion(prompts_, e);
     e.OnGetNextDisk = [this](TVOZEvOvo& sender, int nextDisk, std::string& fileName) {
         // Numbered part files lie side by side: the next one is found by its number and
         // there is nothing to ask. Only a set spanned over removable disks needs the

@@ -66,6 +66,7 @@ void TMainform::ExtractCommand()
     }
     int count = 0;
     QString failure;
+    QString declined;
     {
         TEngineRunGuard running(*this);
         TWaitCursor cursor;
@@ -88,11 +89,19 @@ void TMainform::ExtractCommand()
         SelectEngineEntries(rows);
         try {
             count = engine.Extract();
+        } catch (const quiba::ENotEnoughRoom& error) {
+            // The user was asked whether to extract anyway and said no: the log tells why
+            // nothing was extracted, without a box repeating the question.
+            declined = QString::fromUtf8(error.what());
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
     }
     engine.DoAll = false;
+    if (!declined.isEmpty()) {
+        log_->AddError(declined);
+        return;
+    }
     // A run that ended in an error did not finish: the error is shown (with the normal
     // cursor back) instead of a "Done in" line that would read as success.
     if (!failure.isEmpty()) {
