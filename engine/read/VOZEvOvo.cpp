@@ -635,11 +635,12 @@ std::unique_ptr<TStream> TVOZEvOvo::OpenArchiveStream()
     if (pieces.empty())
         return OpenReadStream(zipName_, true);
     // Numbered blocks of a multi-disk set also end in .001, .002 ...; their last block
-    // says it is not the first disk. A byte split's last piece ends a plain archive.
+    // holds the whole end record and says it is not the first disk. A byte split's last
+    // piece ends a plain archive, or holds only the end of its end record.
     {
         auto last = OpenReadStream(pieces.back(), false);
         TEndCentral end;
-        if (!end.Locate(*last) || end.ThisDisk != 0)
+        if (end.Locate(*last) && end.ThisDisk != 0)
             return OpenReadStream(zipName_, true);
     }
     std::vector<std::unique_ptr<TStream>> streams;

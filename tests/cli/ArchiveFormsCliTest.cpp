@@ -167,6 +167,14 @@ TEST(SplitSets, ZipSplitAndByteSplitExtractBitForBit)
         EXPECT_EQ(Cli(dir.Path(), std::string("test -q ") + piece).exitCode, 0);
         EXPECT_EQ(ExtractWithCli(dir.Path(), piece, "b" + std::to_string(++n)), source);
     }
+    // A cut inside the end record: the last piece holds only its last 10 bytes.
+    const auto cut = RunCommand("cd " + Quote(dir.Path().string()) + " && cat plain.zip.0* > whole.zip && " +
+                                "split -b " + std::to_string(fs::file_size(dir.Path() / "plain.zip.001") * 3 +
+                                                              fs::file_size(dir.Path() / "plain.zip.004") - 10) +
+                                " -d -a 3 --numeric-suffixes=1 whole.zip cut.zip. && rm whole.zip");
+    ASSERT_EQ(cut.exitCode, 0) << cut.output;
+    ASSERT_EQ(fs::file_size(dir.Path() / "cut.zip.002"), 10u);
+    EXPECT_EQ(ExtractWithCli(dir.Path(), "cut.zip.002", "cut"), source);
     // The pieces are read as one archive but never rewritten.
     WriteFile(dir / "new.txt", "new");
     const CliRun add = Cli(dir.Path(), "add plain.zip.002 new.txt");
