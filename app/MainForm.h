@@ -312,8 +312,6 @@ private:
     void ConnectDropTarget();
     // The four listing exports and ZIP Information.
     void ConnectListingCommands();
-    // Options..., UUEncode, Virus Scan... and Mail ZIP... (ToolCommands.cpp).
-    void ConnectToolCommands();
     void ConnectEngineEvents();
     void ConnectWriterEvents();
     bool DecideOverwrite(quiba::TVOZEvOvo& engine, bool engineAnswer, int index, const QString& fileName);
