@@ -8,6 +8,7 @@
 #include "ArchiveTotals.h"
 #include "InfoForm.h"
 #include "ListingExport.h"
+#include "SizeFormat.h"
 #include "write/VUDEvu.h"
 
 using namespace quiba::app;
@@ -274,7 +275,7 @@ TEST_F(ExportTest, ListingsHoldEveryEntryWhateverTheTreeShows)
 
 TEST_F(ExportTest, InformationSumsBeyondFourGiB)
 {
-    // Three deflated entries whose directory records claim 0xF0000000 bytes each
+    // Three entries whose directory records claim 0xF0000000 bytes each
     // (11.25 GiB together): the engine's entry sizes are still 32-bit, so the records
     // are edited instead of compressing gigabytes of zeros.
     const QString big = root_ + "/big.zip";
@@ -305,7 +306,7 @@ TEST_F(ExportTest, InformationSumsBeyondFourGiB)
     ASSERT_EQ(prompts_.dialogsRun.back(), "ZIP Information");
     EXPECT_EQ(shown["Filename:"], big);
     EXPECT_EQ(shown["Uncompressed Size:"], "11.25 GB (12079595520 bytes)");
-    EXPECT_EQ(shown["Compressed Size:"], QString::number(packed.toLongLong()) + " bytes (" + packed + " bytes)");
+    EXPECT_EQ(shown["Compressed Size:"], FormatSize(packed.toDouble()) + " (" + packed + " bytes)");
     EXPECT_EQ(shown["Ratio:"], "100 %");
     EXPECT_EQ(shown["Files:"], "3");
     EXPECT_EQ(shown["Compression Level:"], "6");
