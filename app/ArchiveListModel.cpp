@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "base/DosDateTime.h"
+#include "format/UnixMode.h"
 #include "FileStyles.h"
 #include "SizeFormat.h"
 #include "read/VOZEvOvo.h"
@@ -70,6 +71,13 @@ QString AttributeLetters(uint32_t attributes)
     return letters;
 }
 
+QString AttributesText(const TListRow& row)
+{
+    if (row.unixMode != 0)
+        return QString::fromStdString(UnixModeText(row.unixMode));
+    return AttributeLetters(row.attributes);
+}
+
 QString EntryDateText(double dateTime, bool dateOnly)
 {
     const DateParts p = DecodeDateTime(dateTime);
@@ -118,7 +126,7 @@ QString TArchiveListModel::FilledCellText(size_t filled, int column) const
     case colRatio: return RatioText(r.packed, r.size);
     case colComment: return YesNo(r.hasComment);
     case colPassword: return YesNo(r.encrypted);
-    case colAttributes: return AttributeLetters(r.attributes);
+    case colAttributes: return AttributesText(r);
     default: return {};
     }
 }
@@ -348,6 +356,7 @@ TListRow TArchiveListModel::RowFromEngine(TVOZEvOvo& engine, int entryIndex)
     row.size = engine.EntrySize(entryIndex);
     row.packed = engine.EntryPackedSize(entryIndex);
     row.attributes = engine.EntryAttributes(entryIndex);
+    row.unixMode = engine.EntryUnixMode(entryIndex);
     row.encrypted = engine.EntryEncrypted(entryIndex);
     row.hasComment = !engine.EntryComment(entryIndex).empty();
     return row;

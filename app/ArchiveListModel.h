@@ -28,6 +28,7 @@ struct TListRow {
     uint64_t size = 0;
     uint64_t packed = 0;
     uint32_t attributes = 0;
+    uint32_t unixMode = 0;  // of an entry made on Unix, else 0
     bool encrypted = false;
     bool hasComment = false;
 };
@@ -36,6 +37,9 @@ struct TListRow {
 QString RatioText(uint64_t packed, uint64_t size);
 // "R", "H", "S", "A", "T" for the set attribute bits, in that order.
 QString AttributeLetters(uint32_t attributes);
+// What the Attributes column shows: the Unix mode ("-rwxr-xr-x") of an entry made on
+// Unix, the attribute letters of any other.
+QString AttributesText(const TListRow& row);
 // The row's path followed by its file name.
 QString FullNameOf(const TListRow& row);
 // Locale short date and long time; the time is left out at exactly midnight.

@@ -56,6 +56,11 @@ void TMainform::ConnectEngineEvents()
         log_->AddCommand(QStringLiteral("Unzipped file %1 to %2")
                              .arg(Q(sender.EntryName(index)), QFileInfo(Q(fileName)).path()));
     };
+    e.OnUnsafeLink = [this](TVOZEvOvo& sender, int index, const std::string& fileName, const std::string& target) {
+        log_->AddError(QStringLiteral("Link %1 points to %2, outside the destination: extracted as a file holding "
+                                      "its target (%3)")
+                           .arg(Q(sender.EntryName(index)), Q(target), Q(fileName)));
+    };
     e.OnUnZipComplete = [this](TVOZEvOvo&, int) { EndProgressAfterPause(); };
     e.OnFilePercentDone = [this](TVOZEvOvo&, int percent) { SetProgress(percent); };
     e.OnTotalPercentDone = [this](TVOZEvOvo& sender, int percent) {

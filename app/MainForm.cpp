@@ -34,6 +34,7 @@
 #include "AboutForm.h"
 #include "HelpWindow.h"
 #include "Resources.h"
+#include "NameEncodingMenu.h"
 #include "QuibaListView.h"
 #include "write/VUDEvu.h"
 #include "FormPlacement.h"
@@ -186,6 +187,10 @@ void TMainform::createMenus()
     viewStyleMenu_->addActions({Actions.LargeIcons, Actions.SmallIcons, Actions.ListStyle, Actions.Details});
     viewStyleMenu_->addSeparator();
     viewStyleMenu_->addAction(Actions.FolderTree);
+    viewStyleMenu_->addMenu(new TNameEncodingMenu(*engine_, [this] {
+        if (ArchiveOpen)
+            ReloadArchive();
+    }, viewStyleMenu_));
     tools->addActions({Actions.ViewToolbar, Actions.ShowLog});
     tools->addSeparator();
     tools->addAction(Actions.Options);

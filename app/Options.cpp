@@ -83,6 +83,8 @@ void DefineOptions(TOptionsManager& store)
         {optQuibaPath, kRegistryRoot, "Quiba 5.0 Path", folder, otText},
         {optRecentFilesCount, general, "RecentFilesCount", 6, otInteger},
         {optShowAssocDialog, general, "ShowAssocDialog", true, otBoolean},
+        {optDosNames, add, "DosNames", false, otBoolean},
+        {optStoreLinks, add, "StoreLinks", true, otBoolean},
     };
     static_assert(std::size(rows) == optCount);
     for (const Row& row : rows) {

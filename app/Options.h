@@ -17,12 +17,12 @@ enum OptionHandle : int {
     optExtendedStyles, optRecentFiles, optShowTree, optTreeWidth, optStartupTips,
     optLastTip, optKeepDirectoryPaste, optTreeViewPasteInFolder, optGifsAsVideo, optBeepOnLongOps,
     optShowLogOnError, optFindText, optReplaceFind, optReplaceReplace, optEditorSaveDir,
-    optQuibaPath, optRecentFilesCount, optShowAssocDialog,
+    optQuibaPath, optRecentFilesCount, optShowAssocDialog, optDosNames, optStoreLinks,
     optCount
 };
-static_assert(optCount == 43);
+static_assert(optCount == 45);
 
-// Defines the 43 options in table order (each AddOption returns the handle above).
+// Defines the 45 options in table order (each AddOption returns the handle above).
 void DefineOptions(TOptionsManager& store);
 
 // Creates the store over the given settings, defines every option and loads them.

@@ -83,6 +83,8 @@ void TMainform::AddButClick()
         engine.SetRootDir(dialog.RootDirectory().text().toStdString());
         engine.SetStoreVolumes(dialog.SaveVolumeInfo().isChecked());
         engine.Store83Names = dialog.DosNames().isChecked();
+        engine.DosNames = dialog.NamesForOldTools().isChecked();
+        engine.StoreSymLinks = dialog.StoreLinks().isChecked();
         engine.ZipAction = ZipActionOf(dialog.ExistingComponents());
         entries = dialog.Entries();
         storePaths = dialog.SaveFolderInfo().isChecked();

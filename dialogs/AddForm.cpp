@@ -142,6 +142,8 @@ TAddForm::TAddForm(TOptionsManager& options, quiba::TVOZEvOvo& engine, TPrompts&
       sort_(new QPushButton(QStringLiteral("Sort"), this)),
       status_(new QLabel(QStringLiteral("Select Files To Add"), this)), level_(new QSpinBox(this)),
       dos83_(new QCheckBox(QStringLiteral("Store as DOS 8.3 filenames (short)"), this)),
+      oldToolNames_(new QCheckBox(QStringLiteral("Write names for old DOS tools"), this)),
+      storeLinks_(new QCheckBox(QStringLiteral("Store symbolic links as links"), this)),
       replace_(new QRadioButton(QStringLiteral("Replace"), this)),
       update_(new QRadioButton(QStringLiteral("Update"), this)),
       freshen_(new QRadioButton(QStringLiteral("Freshen"), this)), rootDir_(new QLineEdit(this)),
@@ -224,6 +226,8 @@ TAddForm::TAddForm(TOptionsManager& options, quiba::TVOZEvOvo& engine, TPrompts&
     if (auto* text = level_->findChild<QLineEdit*>())
         text->setReadOnly(true);  // the arrows change it, typing does not
     dos83_->setChecked(options_.GetOption(optDOS83Names).toBool());
+    oldToolNames_->setChecked(options_.GetOption(optDosNames).toBool());
+    storeLinks_->setChecked(options_.GetOption(optStoreLinks).toBool());
     auto* actions = new QButtonGroup(this);
     actions->addButton(replace_, 0);
     actions->addButton(update_, 1);
@@ -263,6 +267,8 @@ TAddForm::TAddForm(TOptionsManager& options, quiba::TVOZEvOvo& engine, TPrompts&
     levelRow->addStretch();
     advancedLayout->addLayout(levelRow);
     advancedLayout->addWidget(dos83_);
+    advancedLayout->addWidget(oldToolNames_);
+    advancedLayout->addWidget(storeLinks_);
     auto* existing = new QGroupBox(QStringLiteral("Existing Components:"), advanced);
     auto* existingLayout = new QGridLayout(existing);
     existingLayout->addWidget(replace_, 0, 0);
@@ -514,6 +520,8 @@ void TAddForm::StoreValues()
     options_.SetOption(optAddLasDir, CurrentFolder());
     options_.SetOption(optCompressLevel, level_->value());
     options_.SetOption(optDOS83Names, dos83_->isChecked());
+    options_.SetOption(optDosNames, oldToolNames_->isChecked());
+    options_.SetOption(optStoreLinks, storeLinks_->isChecked());
     options_.SetOption(optReplaceMode, ExistingComponents());
     options_.SetOption(optRootDirWildcards, rootDir_->text());
     options_.SetOption(optSaveFolderInfo, saveFolders_->isChecked());

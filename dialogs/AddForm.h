@@ -60,6 +60,9 @@ public:
     // Advanced page.
     QSpinBox& CompressionLevel() { return *level_; }
     QCheckBox& DosNames() { return *dos83_; }
+    // "Write names for old DOS tools" and "Store symbolic links as links".
+    QCheckBox& NamesForOldTools() { return *oldToolNames_; }
+    QCheckBox& StoreLinks() { return *storeLinks_; }
     QRadioButton& ReplaceButton() { return *replace_; }
     QRadioButton& UpdateButton() { return *update_; }
     QRadioButton& FreshenButton() { return *freshen_; }
@@ -120,6 +123,8 @@ private:
     QLabel* status_;
     QSpinBox* level_;
     QCheckBox* dos83_;
+    QCheckBox* oldToolNames_;
+    QCheckBox* storeLinks_;
     QRadioButton* replace_;
     QRadioButton* update_;
     QRadioButton* freshen_;

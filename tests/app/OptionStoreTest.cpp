@@ -34,7 +34,7 @@ protected:
 TEST_F(OptionStore, FreshProfileGivesEveryDefault)
 {
     auto store = Load();
-    ASSERT_EQ(store->Count(), 43);
+    ASSERT_EQ(store->Count(), 45);
     EXPECT_EQ(store->Option(optLogTBHeight).ValueName, "LogTBHeight");
     EXPECT_EQ(store->Option(optAddLasDir).ValueName, "LasDir");
     EXPECT_EQ(store->Option(optQuibaPath).KeyPath, "SOFTWARE\\Quiba");
@@ -44,6 +44,8 @@ TEST_F(OptionStore, FreshProfileGivesEveryDefault)
     EXPECT_EQ(store->GetOption(optRecentFilesCount).toInt(), 6);
     EXPECT_EQ(store->GetOption(optCompressLevel).toInt(), 5);
     EXPECT_EQ(store->GetOption(optReplaceMode).toInt(), 1);
+    EXPECT_FALSE(store->GetOption(optDosNames).toBool());
+    EXPECT_TRUE(store->GetOption(optStoreLinks).toBool());
     EXPECT_TRUE(store->GetOption(optStartupTips).toBool());
     EXPECT_FALSE(store->GetOption(optShowOutput).toBool());
     EXPECT_EQ(store->GetOption(optOpenDlgInitialDir).toString(), DefaultFolder());
