@@ -170,9 +170,12 @@ QList<TDesktopApplication> ApplicationsForType(const QString& mimeType)
     const QMimeDatabase database;
     const QMimeType type = database.mimeTypeForName(mimeType);
     QStringList types{mimeType};
-    if (type.isValid()) {
+    if (type.isValid())
         types << type.name() << type.aliases() << type.allAncestors();
-    }
+    // Every text type is plain text underneath, also where the MIME database does not
+    // say so.
+    if (mimeType.startsWith(QStringLiteral("text/")))
+        types << QStringLiteral("text/plain");
     types.removeDuplicates();
 
     // Every application, the first of each id.
@@ -253,7 +256,7 @@ QStringList CommandLineFor(const TDesktopApplication& app, const QString& file)
             continue;
         }
         if (argument == QStringLiteral("%u") || argument == QStringLiteral("%U")) {
-            command << QUrl::fromLocalFile(file).toString();
+            command << QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
             fileGiven = true;
             continue;
         }
@@ -280,7 +283,7 @@ QStringList CommandLineFor(const TDesktopApplication& app, const QString& file)
                 break;
             case 'u':
             case 'U':
-                expanded += QUrl::fromLocalFile(file).toString();
+                expanded += QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
                 fileGiven = true;
                 break;
             default: break;  // deprecated and unknown codes are dropped

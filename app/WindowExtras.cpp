@@ -33,17 +33,9 @@ namespace quiba::app {
 
 namespace {
 
-// Bytes the traditional cipher puts in front of an entry's data.
-constexpr uint64_t kCipherHeaderSize = 12;
-
-// The level a copy goes back with: a stored entry stays stored; any other is
-// compressed at the level the archive's additions use. A stored entry is told by its
-// packed size, which is its size (plus the cipher's header): deflate never comes out
-// at exactly that length, as its blocks add bytes to data they cannot shrink.
-int PackLevelFor(const TListRow& row, int addLevel)
+// The level a copy goes back with: the level the archive's additions use.
+int PackLevelFor(int addLevel)
 {
-    if (row.packed == row.size + (row.encrypted ? kCipherHeaderSize : 0))
-        return 0;
     return std::clamp(addLevel, 1, 9);
 }
 
@@ -270,7 +262,7 @@ void TWindowExtras::WatchOpenedCopy(int row, const QString& path, qint64 program
         // The password that has just opened it: the engine keeps the one that fitted.
         entry.password = engine.Password.empty() ? passwords_.Latest(window_.ArchiveName) : engine.Password;
     }
-    entry.packLevel = PackLevelFor(listRow, options_.GetOption(optCompressLevel).toInt());
+    entry.packLevel = PackLevelFor(options_.GetOption(optCompressLevel).toInt());
     watchedArchive_ = window_.ArchiveName;
     watcher_->Watch(entry, programId);
 }

@@ -85,9 +85,10 @@ protected:
         });
     }
 
+    // The extract dialog comes before any password question queued for the run.
     void ExtractAllTo(const QString& dest)
     {
-        prompts_.dialogScripts.push_back([dest](QDialog& d) {
+        prompts_.dialogScripts.push_front([dest](QDialog& d) {
             auto& dialog = static_cast<TExtract&>(d);
             dialog.ExtractTo().setCurrentText(dest);
             dialog.AllFiles().setChecked(true);

@@ -92,14 +92,15 @@ TEST_F(OpenWithTest, AnExecutedCopyChangedOnDiskGoesBackOnYes)
     EXPECT_TRUE(watcher().IsWatched(copy));
 
     prompts_.messageAnswers = {mbYes};
-    Overwrite(copy, "three, edited\n");
+    // Long enough to be worth compressing: deflate stores what it cannot shrink.
+    Overwrite(copy, Repeat("three, edited\n", 50));
     ASSERT_TRUE(WaitForQuestion());
     ASSERT_EQ(prompts_.messages.size(), 1u);
     EXPECT_EQ(prompts_.messages[0].caption, "Quiba");
     EXPECT_EQ(prompts_.messages[0].text, "The file sub\\three.txt was modified. Update it in the archive?");
     EXPECT_EQ(prompts_.messages[0].buttons, mbYes | mbNo);
 
-    EXPECT_EQ(Unzipped(archive_, "sub/three.txt"), "three, edited\n");
+    EXPECT_EQ(Unzipped(archive_, "sub/three.txt"), Repeat("three, edited\n", 50));
     EXPECT_EQ(Unzipped(archive_, "one.txt"), Repeat("one\n", 100));
     EXPECT_EQ(PythonZipCheck(archive_), "names:one.txt,two.txt,sub/three.txt");
     EXPECT_EQ(PythonEntryInfo(archive_, "sub/three.txt"), "0 8");  // plain, deflated as before
@@ -114,7 +115,7 @@ TEST_F(OpenWithTest, AnExecutedCopyChangedOnDiskGoesBackOnYes)
     ASSERT_TRUE(QTest::qWaitFor([this] { return prompts_.messages.size() == 2; }, 10000));
     QTest::qWait(300);
     EXPECT_EQ(prompts_.messages.size(), 2u);
-    EXPECT_EQ(Unzipped(archive_, "sub/three.txt"), "three, edited\n");
+    EXPECT_EQ(Unzipped(archive_, "sub/three.txt"), Repeat("three, edited\n", 50));
     window_->Actions.Close->trigger();
     EXPECT_EQ(prompts_.messages.size(), 2u);
     EXPECT_FALSE(watcher().IsWatched(copy));
@@ -222,18 +223,18 @@ TEST_F(OpenWithTest, AnEncryptedEntryGoesBackEncryptedWithItsPassword)
     ASSERT_EQ(opened_.size(), 2);
 
     prompts_.messageAnswers = {mbYes};
-    Overwrite(opened_[0], "new secret\n");
+    Overwrite(opened_[0], Repeat("new secret\n", 50));
     ASSERT_TRUE(WaitForQuestion());
-    EXPECT_EQ(Unzipped(secret, "s.txt", "right"), "new secret\n");
+    EXPECT_EQ(Unzipped(secret, "s.txt", "right"), Repeat("new secret\n", 50));
     EXPECT_NE(RunCommand("unzip -P wrong -p " + Quote(secret.toStdString()) + " s.txt").exitCode, 0);
     EXPECT_EQ(PythonEntryInfo(secret, "s.txt"), "1 8");
 
-    // The stored plain entry goes back stored and plain.
+    // The plain entry goes back plain, compressed at the level additions use.
     prompts_.messageAnswers = {mbYes};
-    Overwrite(opened_[1], "still plain\n");
+    Overwrite(opened_[1], Repeat("still plain\n", 50));
     ASSERT_TRUE(QTest::qWaitFor([this] { return prompts_.messages.size() == 2; }, 10000));
-    EXPECT_EQ(Unzipped(secret, "p.txt"), "still plain\n");
-    EXPECT_EQ(PythonEntryInfo(secret, "p.txt"), "0 0");
+    EXPECT_EQ(Unzipped(secret, "p.txt"), Repeat("still plain\n", 50));
+    EXPECT_EQ(PythonEntryInfo(secret, "p.txt"), "0 8");
     EXPECT_EQ(RunCommand("unzip -tq -P right " + Quote(secret.toStdString())).exitCode, 0);
 }
 
