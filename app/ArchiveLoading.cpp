@@ -23,8 +23,8 @@
 #include "write/VUDEvu.h"
 #include "WaitCursor.h"
 #include "WindowExtras.h"
-
 #include "base/ZipExceptions.h"
+
 namespace quiba::app {
 
 namespace {
@@ -32,8 +32,6 @@ namespace {
 // Rows between two turns of the event loop while filling: often enough for Escape to
 // answer at once, rare enough that a 100,000-entry list is not slowed by it.
 constexpr int kRowsPerEventTurn = 256;
-
-}  // namespace
 
 // Sets a flag for its lifetime and restores the earlier value on every way out.
 class TFlagScope {
@@ -48,15 +46,17 @@ private:
     bool saved_;
 };
 
+}  // namespace
+
 TEngineRunGuard::TEngineRunGuard(TMainform& window) : window_(window), wasRunning_(window.EngineRunning)
 {
-    window_.EngineRunning = true;
-    window_.DoMainMenuUpdate();
     // A cancel request belongs to the run it was made in; one left from before (an
     // Escape pressed while nothing ran) must not end this one. Only a close that is
     // waiting for runs to end keeps cancelling.
     if (!wasRunning_)
         window_.CancelRequested = window_.ClosePending;
+    window_.EngineRunning = true;
+    window_.DoMainMenuUpdate();
 }
 
 TEngineRunGuard::~TEngineRunGuard()
@@ -68,10 +68,10 @@ TEngineRunGuard::~TEngineRunGuard()
     }
     window_.DoMainMenuUpdate();
     window_.EnableArchiveButtons(window_.ArchiveOpen);
-}
-
     if (!wasRunning_)
         window_.RunEnded();
+}
+
 void TMainform::connectArchiveCommands()
 {
     for (QAction* a : {Actions.Open, Actions.Close, Actions.SelectAll, Actions.SelectNone, Actions.InvertSelection,
@@ -101,9 +101,9 @@ void TMainform::connectArchiveCommands()
 
 void TMainform::SetCaption(const QString& caption)
 {
-    setWindowTitle(caption);
     // The window's own title only: the application's display name would be added to
     // every window's title by the platform.
+    setWindowTitle(caption);
 }
 
 void TMainform::OpenCommand()
@@ -193,16 +193,16 @@ void TMainform::OpenArchive(const QString& path, bool log)
                 CloseCurrentArchive();
                 return;
             }
+        } catch (const quiba::EUserCanceled& error) {
+            // Escape (or a close) while the directory was read: nothing half-read is shown.
+            log_->AddError(QString::fromUtf8(error.what()));
+            CloseCurrentArchive();
+            return;
         } catch (const std::exception& error) {
             // The window shows whatever the engine still holds; the log says what failed.
             log_->AddError(QString::fromUtf8(error.what()));
         }
         if (incompleteRefused_) {
-            CloseCurrentArchive();
-            return;
-        } catch (const quiba::EUserCanceled& error) {
-            // Escape (or a close) while the directory was read: nothing half-read is shown.
-            log_->AddError(QString::fromUtf8(error.what()));
             CloseCurrentArchive();
             return;
         }
@@ -277,6 +277,7 @@ bool TMainform::FillList(const QString& status, bool cancellable, const std::fun
         progressBar_->hide();
         return false;
     }
+    TFlagScope filling(fillingList_);
     TWaitCursor cursor;
     list_->setUpdatesEnabled(false);
     listModel_->Clear();
@@ -295,7 +296,6 @@ bool TMainform::FillList(const QString& status, bool cancellable, const std::fun
             // A close waiting for the run stops any filling, cancellable or not.
             if ((cancellable || ClosePending) && CancelRequested) {
                 list_->setUpdatesEnabled(true);
-    TFlagScope filling(fillingList_);
                 EndProgress();
                 if (cancelAction)
                     cancelAction();
@@ -320,6 +320,7 @@ void TMainform::BuildFolderTree()
 {
     if (tree_->isHidden())
         return;
+    TFlagScope rebuilding(fillingList_);
     tree_->setUpdatesEnabled(false);
     QStringList paths;
     paths.reserve(engine_->EntryCount());
@@ -338,7 +339,6 @@ QString TMainform::SelectedTreeFolder()
 QList<int> TMainform::CollectSelectedItems() const
 {
     QList<int> rows;
-    TFlagScope rebuilding(fillingList_);
     for (const QModelIndex& index : list_->Details().selectionModel()->selectedRows())
         rows << index.row();
     std::sort(rows.begin(), rows.end());

@@ -13,8 +13,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <filesystem>
-#include <unistd.h>
 #include <utility>
+#include <unistd.h>
 
 #include "BeepRule.h"
 #include "BrowseFolderDlg.h"
@@ -29,9 +29,9 @@
 #include "SizeFormat.h"
 #include "write/VUDEvu.h"
 #include "platform/NativePath.h"
+#include "base/ZipExceptions.h"
 
 namespace quiba::app {
-#include "base/ZipExceptions.h"
 
 namespace {
 
@@ -242,9 +242,9 @@ void TMainform::TestZip()
     StartProgress(count, QStringLiteral("Testing..."));
     bool allGood = true;
     QString failure;
+    QString canceled;
     {
         TEngineRunGuard running(*this);
-    QString canceled;
         auto logVerdict = [this](int i, const QString& verdict) {
             log_->AddCommand(QStringLiteral("Testing ") + QString::fromStdString(engine_->EntryPath(i)) +
                              QString::fromStdString(engine_->EntryName(i)));
@@ -255,14 +255,14 @@ void TMainform::TestZip()
         int next = 0;  // the entry the run is on
         const bool doAll = engine_->DoAll;
         engine_->DoAll = true;
-        log_->Disable();
-        try {
         // The bar shows the test over all entries: the per-entry events would restart
         // it and repaint the status line for every entry. Escape still reaches the run
         // through the engine's message processing.
         auto startUnZip = std::exchange(engine_->OnStartUnZip, nullptr);
         auto filePercent = std::exchange(engine_->OnFilePercentDone, nullptr);
         auto totalPercent = std::exchange(engine_->OnTotalPercentDone, nullptr);
+        log_->Disable();
+        try {
             engine_->TestEntries([&](int i, bool good, const std::string& error) {
                 log_->Enable();
                 logVerdict(i, good ? QStringLiteral("OK") : QStringLiteral("Damaged"));
@@ -291,18 +291,18 @@ void TMainform::TestZip()
         }
         log_->Enable();
         engine_->DoAll = doAll;
-    }
-    EndProgress();
-    log_->AddStatus(allGood ? QStringLiteral("All the files are OK") : QStringLiteral("There are some Damaged Files"));
         engine_->OnStartUnZip = std::move(startUnZip);
         engine_->OnFilePercentDone = std::move(filePercent);
         engine_->OnTotalPercentDone = std::move(totalPercent);
-    prompts_.Message(QStringLiteral("Zip Test"),
-                     allGood ? QStringLiteral("All the files are OK")
+    }
+    EndProgress();
     if (!canceled.isEmpty()) {
         log_->AddError(canceled);
         return;
     }
+    log_->AddStatus(allGood ? QStringLiteral("All the files are OK") : QStringLiteral("There are some Damaged Files"));
+    prompts_.Message(QStringLiteral("Zip Test"),
+                     allGood ? QStringLiteral("All the files are OK")
                              : QStringLiteral("There are some Damaged Files. Check the output log"),
                      MessageIcon::Information, mbOk, mbOk);
     ElapsedText(elapsed);

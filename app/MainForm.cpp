@@ -69,12 +69,12 @@ TMainform::TMainform(TOptionsManager& options, TFileStyleList& styles, TPrompts&
     engine_->OverwriteMode = quiba::Always;
     engine_->KeepZipOpen = true;
     InstallEngineHooks(engine_->UserInterface, prompts_);
+    engine_->UserInterface.ProcessMessages = [this] { ProcessEngineMessages(); };
     InitResources();
     setWindowIcon(QIcon(QStringLiteral(":/icons/quiba.svg")));
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Quiba"));
     resize(kInitialWidth, kInitialHeight);
-    engine_->UserInterface.ProcessMessages = [this] { ProcessEngineMessages(); };
     createActions();
     createCentralArea();
     createDocks();
@@ -251,6 +251,13 @@ void TMainform::createToolBars()
         connect(a, &QAction::triggered, command, &QAction::trigger);
         return a;
     };
+    // An archive button also follows its command, so that View/Edit and Execute do not
+    // look enabled when the command would do nothing.
+    auto archiveButton = [this, &button](const char* caption, const char* hint, QAction* command) {
+        QAction* a = button(caption, hint, command);
+        toolbarArchiveButtons_ << qMakePair(a, command);
+        connect(command, &QAction::changed, this, &TMainform::SyncToolbarButtons);
+    };
     button("New", "New Zip File...", Actions.New);
     QAction* open = button("Open", "Open Existing Zip File...", Actions.Open);
     if (auto* openButton = qobject_cast<QToolButton*>(toolbar_->widgetForAction(open))) {
@@ -270,13 +277,6 @@ void TMainform::createToolBars()
     if (auto* b = qobject_cast<QToolButton*>(toolbar_->widgetForAction(styles)))
         b->setPopupMode(QToolButton::InstantPopup);
 }
-    // An archive button also follows its command, so that View/Edit and Execute do not
-    // look enabled when the command would do nothing.
-    auto archiveButton = [this, &button](const char* caption, const char* hint, QAction* command) {
-        QAction* a = button(caption, hint, command);
-        toolbarArchiveButtons_ << qMakePair(a, command);
-        connect(command, &QAction::changed, this, &TMainform::SyncToolbarButtons);
-    };
 
 void TMainform::createStatusBar()
 {
@@ -382,6 +382,11 @@ QString TMainform::TempFolder() const
     return folder;
 }
 
+QString TMainform::EntryCopyFolder()
+{
+    return entryCopies_.Path(TempFolder());
+}
+
 void TMainform::StartProgress(int total, const QString& status)
 {
     endProgressTimer_->stop();
@@ -400,11 +405,6 @@ void TMainform::SetProgress(int position)
 }
 
 void TMainform::EndProgress()
-QString TMainform::EntryCopyFolder()
-{
-    return entryCopies_.Path(TempFolder());
-}
-
 {
     progressBar_->hide();
     sizePane_->show();
@@ -427,6 +427,12 @@ void TMainform::EnableArchiveButtons(bool enabled)
     }
 }
 
+void TMainform::SyncToolbarButtons()
+{
+    for (const auto& [button, command] : toolbarArchiveButtons_)
+        button->setEnabled(archiveButtonsEnabled_ && command->isEnabled());
+}
+
 int TMainform::SelectedCount() const
 {
     return static_cast<int>(list_->Details().selectionModel()->selectedRows().size());
@@ -445,12 +451,6 @@ void TMainform::DoMainMenuUpdate()
         // another archive command until the run is over.
         for (QAction* a : Actions.NeedArchive() + Actions.NeedSelection() + Actions.NeedOneRow())
             a->setEnabled(false);
-void TMainform::SyncToolbarButtons()
-{
-    for (const auto& [button, command] : toolbarArchiveButtons_)
-        button->setEnabled(archiveButtonsEnabled_ && command->isEnabled());
-}
-
         for (QAction* a : {Actions.New, Actions.Open, Actions.MakeExe, Actions.Options})
             a->setEnabled(false);
         recentMenu_->setEnabled(false);
@@ -624,29 +624,11 @@ bool TMainform::eventFilter(QObject* watched, QEvent* event)
         if (key->key() == Qt::Key_Escape && !key->isAutoRepeat())
             CancelRequested = true;
     }
+    if (HandleViewKey(watched, event))
+        return true;
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainform::ShowHelpTopic(const QString& anchor)
-{
-    // A modal dialog blocks input to every window but its own children, so help asked
-    // for from a dialog is shown as that dialog's child: readable and scrollable while
-    // the dialog stays open. Without a dialog it belongs to the main window.
-    QWidget* owner = QApplication::activeModalWidget();
-    if (!owner)
-        owner = this;
-    if (!help_)
-        help_ = new THelpWindow(owner);
-    else if (help_->parentWidget() != owner)
-        help_->setParent(owner, help_->windowFlags());
-    help_->show();
-    help_->raise();
-    help_->ShowTopic(anchor);
-    if (HandleViewKey(watched, event))
-        return true;
-}
-
-void TMainform::SetActionIcons()
 bool TMainform::HandleViewKey(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
@@ -673,6 +655,24 @@ bool TMainform::HandleViewKey(QObject* watched, QEvent* event)
     return false;
 }
 
+void TMainform::ShowHelpTopic(const QString& anchor)
+{
+    // A modal dialog blocks input to every window but its own children, so help asked
+    // for from a dialog is shown as that dialog's child: readable and scrollable while
+    // the dialog stays open. Without a dialog it belongs to the main window.
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = this;
+    if (!help_)
+        help_ = new THelpWindow(owner);
+    else if (help_->parentWidget() != owner)
+        help_->setParent(owner, help_->windowFlags());
+    help_->show();
+    help_->raise();
+    help_->ShowTopic(anchor);
+}
+
+void TMainform::SetActionIcons()
 {
     // Theme icons where the desktop has them, the style's own otherwise.
     struct Pair {

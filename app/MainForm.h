@@ -74,12 +74,12 @@ public:
     ~TMainform() override;
 
     QString TempFolder() const;
-    void StartProgress(int total, const QString& status);
-    void SetProgress(int position);
     // The private folder of this process inside TempFolder where entries are extracted
     // for Execute, View/Edit and the transfers (see TSessionTempFolder); made on first
     // use, with a trailing separator.
     QString EntryCopyFolder();
+    void StartProgress(int total, const QString& status);
+    void SetProgress(int position);
     void EndProgress();
     void CalcTotSize(double totalBytes);
     void EnableArchiveButtons(bool enabled);
@@ -214,11 +214,11 @@ public:
     // Opens a file with the program associated with its type; tests replace it to see
     // what would be started. Unset: the desktop's "open" (QDesktopServices).
     std::function<bool(const QString& path)> ShellOpen;
-    // Called with every file operation the commands run before it runs; tests use it to
-    // simulate failures of the file system.
     // Moves a file to the desktop's trash; false when there is no trash for it. Unset:
     // QFile::moveToTrash (the freedesktop trash). Tests replace it to have no trash.
     std::function<bool(const QString& path)> MoveToTrash;
+    // Called with every file operation the commands run before it runs; tests use it to
+    // simulate failures of the file system.
     std::function<void(TShellFileOperation&)> PrepareShellOperation;
     // Runs one file operation on the given files; a failure is logged and shown in an
     // error box. True when every file was handled.
@@ -261,15 +261,15 @@ public:
     bool CancelRequested = false;
     // An engine operation is running (see TEngineRunGuard).
     bool EngineRunning = false;
+    // The user chose to close the window while a run was in progress: the run is being
+    // cancelled and the window closes once it has unwound.
+    bool ClosePending = false;
     int ProgressTotal = -1;
 
     // Start folders of the Open and save dialogs.
     QString OpenDialogFolder;
     QString SaveDialogFolder;
 
-    // The user chose to close the window while a run was in progress: the run is being
-    // cancelled and the window closes once it has unwound.
-    bool ClosePending = false;
 signals:
     // A recent archive was chosen.
     void RecentFileChosen(const QString& path);
@@ -352,8 +352,6 @@ private:
     QMenu* recentMenu_ = nullptr;
     QMenu* viewStyleMenu_ = nullptr;
     QMenu* logMenu_ = nullptr;
-    // After the engine: it hooks onto the engine's events and goes before the engine.
-    std::unique_ptr<TWindowExtras> extras_;
     // Extract, Add, View/Edit, Execute, each with the command it triggers: a button is
     // enabled when the archive buttons are and its command is.
     QList<QPair<QAction*, QAction*>> toolbarArchiveButtons_;
@@ -361,6 +359,8 @@ private:
     // Set while the list is being filled, so that the tree's own moves do not refill it.
     bool fillingList_ = false;
     TSessionTempFolder entryCopies_;
+    // After the engine: it hooks onto the engine's events and goes before the engine.
+    std::unique_ptr<TWindowExtras> extras_;
 
     QStringList recentFiles_;
     int recentMax_ = 6;

@@ -148,6 +148,9 @@ void TMainform::DeleteButClick()
     QString failure;
     {
         TEngineRunGuard running(*this);
+        // Rewriting a large archive takes a while: the bar shows it and Escape stops it
+        // (the archive then stays as it was).
+        StartProgress(100, QStringLiteral("Removing files, press ESC to cancel"));
         engine.FilesList.clear();
         for (int row : rows)
             engine.FilesList.push_back(ItemFullName(row).toStdString());
@@ -156,9 +159,6 @@ void TMainform::DeleteButClick()
         } catch (const std::exception&) {
             // A removal that fails leaves the archive as it was; the reload shows it.
         }
-        // Rewriting a large archive takes a while: the bar shows it and Escape stops it
-        // (the archive then stays as it was).
-        StartProgress(100, QStringLiteral("Removing files, press ESC to cancel"));
         double total = 0;
         for (int i = 0; i < engine.EntryCount(); ++i)
             total += engine.EntrySize(i);
@@ -168,6 +168,7 @@ void TMainform::DeleteButClick()
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
+        EndProgress();
     }
     ReloadArchive();
     ReportFailure(failure);
@@ -176,10 +177,12 @@ void TMainform::DeleteButClick()
 void TMainform::FixZIP1Click()
 {
     QString failure;
-        EndProgress();
+    QString fixedName;
+    int written = 0;
     {
         TEngineRunGuard running(*this);
         TWaitCursor cursor;
+        const std::string before = engine_->ZipName();
         try {
             written = engine_->RepairArchive();
             // A repair that wrote a file leaves the engine on it; a cancelled one does not.
@@ -188,9 +191,11 @@ void TMainform::FixZIP1Click()
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
-    QString fixedName;
-    int written = 0;
+    }
+    if (fixedName.isEmpty()) {
         ReloadArchive();
+        ReportFailure(failure);
+        return;
     }
     // The user is told where the repaired copy went and what it holds, and may go on
     // with it; otherwise the window stays on the archive it showed.
@@ -206,17 +211,12 @@ void TMainform::FixZIP1Click()
         OpenArchive(fixedName, true);
     else
         ReloadArchive();
-        const std::string before = engine_->ZipName();
 }
 
 void TMainform::ZipComment1Click()
 {
     quiba::TVUDEvu& engine = *engine_;
-    }
-    if (fixedName.isEmpty()) {
     QString failure;
-        ReportFailure(failure);
-        return;
     try {
         TCommentEditor editor(this);
         if (!engine.ZipName().empty()) {
@@ -234,20 +234,20 @@ void TMainform::ZipComment1Click()
             }
         }
         TEngineRunGuard running(*this);
+        StartProgress(100, QStringLiteral("Saving changes, press ESC to cancel"));
         engine.SaveChanges();
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
+    EndProgress();
     SetCommentIndicator(!engine.ArchiveComment().empty());
     ReportFailure(failure);
 }
 
-        StartProgress(100, QStringLiteral("Saving changes, press ESC to cancel"));
 void TMainform::InPlaceCommentAcceptText(const QString& text)
 {
     const QList<int> rows = CollectSelectedItems();
     // With several rows the field shows a placeholder, not a comment: accepting it
-    EndProgress();
     // unchanged would overwrite every selected entry's comment with it.
     if (rows.size() >= 2 && text == kMultipleFiles)
         return;

@@ -16,11 +16,11 @@ int main(int argc, char** argv)
 {
     using namespace quiba::app;
     QApplication app(argc, argv);
+    // No display name: the platform would add it to every window's title, and each
+    // window's title is exactly its own.
     QApplication::setApplicationName(QStringLiteral("Quiba"));
     QGuiApplication::setDesktopFileName(QStringLiteral("quiba"));
 
-    // No display name: the platform would add it to every window's title, and each
-    // window's title is exactly its own.
     // The desktop's Extract Here and Extract to Folder: no main window, only progress.
     TExtractPlace place = TExtractPlace::Here;
     QStringList archives;
