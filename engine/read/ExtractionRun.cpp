@@ -244,12 +244,12 @@ void TExtractionRun::ProcessEntry(int index)
         ProcessFileEntry(index, fname);
 }
 
-// A directory entry raises no event; it counts as extracted. One whose stored name
-// names no folder at all ("", "/", "./", "../") is skipped with an event instead of
-// being counted for nothing.
+// A directory entry raises no event; it counts as extracted ("/", "./" and the like
+// name the destination itself). One whose stored name is empty names nothing: it is
+// skipped with an event instead of being counted for nothing.
 void TExtractionRun::ProcessDirectoryEntry(int index, const std::string& folder)
 {
-    if (!testing_ && ConfinedRelativePath(working_.StoredName()).empty()) {
+    if (!testing_ && working_.StoredName().empty()) {
         Skip(skipCreateError, working_.StoredName(), index, true);
         return;
     }

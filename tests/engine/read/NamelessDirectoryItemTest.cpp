@@ -1,5 +1,5 @@
-// Directory items whose stored name names no folder at all: extraction reports them as
-// skipped instead of counting them as extracted for nothing.
+// Directory items whose stored name is empty: extraction reports them as skipped
+// instead of counting them as extracted for nothing.
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,8 @@ TEST_F(ExtractFixture, NamelessDirectoryItemsAreSkippedWithAnEvent)
         bool named;  // names a folder below the destination
     };
     const std::vector<Row> rows = {
-        {"", false}, {"/", false}, {"./", false}, {"../", false}, {"a/../", false},
+        // "/", "./" and the like name the destination itself (bsdtar stores "./").
+        {"", false}, {"/", true}, {"./", true}, {"../", true}, {"a/../", true},
         {"docs/", true}, {"../up/", true},
     };
     ExtractArchive built;
@@ -44,7 +45,7 @@ TEST_F(ExtractFixture, NamelessDirectoryItemsAreSkippedWithAnEvent)
     std::vector<std::string> expected;
     for (int i = 0; i < zip.EntryCount(); ++i) {
         const std::string stored = zip.EntryFullName(i);
-        if (stored != "docs\\file.txt" && stored != "docs\\" && stored != "..\\up\\")
+        if (stored.empty())
             expected.push_back("skip " + std::to_string(int(skipCreateError)) + " " + std::to_string(i) + " " + stored);
     }
     std::vector<std::string> skips;
