@@ -176,7 +176,10 @@ TEST_F(EngineEventsTest, WrongPasswordAsksAgainOrCancels)
     EXPECT_EQ(prefilled, "wrong");
     EXPECT_EQ(ReadFile((dest_ + "/b.txt").toStdString()).size(), 14u);
 
-    // Cancel: "Invalid Password for file ..." and the run stops.
+    // Cancel: "Invalid Password for file ..." and the run stops. The archive is opened
+    // afresh, so the password typed above is no longer offered.
+    window_->CloseCurrentArchive();
+    window_->OpenArchive(secret, false);
     QDir(dest_).removeRecursively();
     QDir().mkpath(dest_);
     window_->Engine().Password = "wrong";

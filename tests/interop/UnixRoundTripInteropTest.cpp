@@ -83,8 +83,9 @@ void CheckTree(const fs::path& dest, const Expectations& expect, const std::stri
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), data) << name;
         EXPECT_LE(std::llabs(ModifiedSeconds(path) - kModified), expect.timeSlack) << name;
     }
-    if (expect.modes)
+    if (expect.modes) {
         EXPECT_EQ(static_cast<unsigned>(fs::status(dest / "run.sh").permissions() & fs::perms::all), 0755u);
+    }
     if (expect.links) {
         ASSERT_TRUE(fs::is_symlink(dest / "link-in"));
         EXPECT_EQ(fs::read_symlink(dest / "link-in").string(), kInsideTarget);

@@ -134,7 +134,7 @@ std::vector<uint8_t> CentralHeader(const std::string& name, uint8_t host, uint16
     PutU32(h.data() + 12, time);
     PutU32(h.data() + 16, 0xCAFEBABE);
     PutU32(h.data() + 20, 0x80000001);  // above 2 GiB
-    PutU32(h.data() + 24, 0xFFFFFFFF);
+    PutU32(h.data() + 24, 0xFFFFFFFE);  // the largest size a classic field holds
     PutU16(h.data() + 28, static_cast<uint16_t>(name.size()));
     PutU16(h.data() + 30, 4);
     PutU16(h.data() + 32, 3);
@@ -169,7 +169,7 @@ TEST(ZipHeaderInfo, LoadCentralFieldsNamesAndCodePages)
         EXPECT_EQ(info.NameLength, c.raw.size());
         EXPECT_EQ(stream.Position(), static_cast<int64_t>(46 + c.raw.size()));  // left after the name
         EXPECT_EQ(info.CompressedSize, 0x80000001u);
-        EXPECT_EQ(info.UncompressedSize, 0xFFFFFFFFu);
+        EXPECT_EQ(info.UncompressedSize, 0xFFFFFFFEu);
         EXPECT_EQ(info.LocalHeaderOffset, 0x90000000u);
         EXPECT_EQ(info.Crc32, 0xCAFEBABEu);
         EXPECT_EQ(info.CentralExtraLength, 4);
