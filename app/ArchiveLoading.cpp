@@ -74,9 +74,6 @@ TEngineRunGuard::~TEngineRunGuard()
 
 void TMainform::connectArchiveCommands()
 {
-    for (QAction* a : {Actions.Open, Actions.Close, Actions.SelectAll, Actions.SelectNone, Actions.InvertSelection,
-                       Actions.ExtractFiles})
-        a->setProperty("implemented", true);
     connect(Actions.ExtractFiles, &QAction::triggered, this, &TMainform::ExtractCommand);
     connect(Actions.Open, &QAction::triggered, this, &TMainform::OpenCommand);
     connect(Actions.Close, &QAction::triggered, this, &TMainform::CloseCurrentArchive);

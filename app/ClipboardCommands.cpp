@@ -74,8 +74,6 @@ std::vector<std::string> AddItems(const QStringList& paths)
 
 void TMainform::ConnectTransferCommands()
 {
-    for (QAction* a : {Actions.Cut, Actions.Copy, Actions.Paste})
-        a->setProperty("implemented", true);
     connect(Actions.Cut, &QAction::triggered, this, &TMainform::Cut1Click);
     connect(Actions.Copy, &QAction::triggered, this, &TMainform::Copy1Click);
     connect(Actions.Paste, &QAction::triggered, this, &TMainform::Paste1Click);

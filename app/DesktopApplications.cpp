@@ -44,7 +44,7 @@ QStringList MimeAppsLists()
     return lists;
 }
 
-// A string value with the specification's escapes \s \n \t \r \\ resolved.
+// A desktop-entry string value with its escapes \s \n \t \r \\ resolved.
 QString Unescaped(const QString& value)
 {
     QString out;

@@ -1,6 +1,6 @@
 #pragma once
-// The desktop's applications for a file type, as the freedesktop specifications
-// describe them: the .desktop files under the "applications" folder of $XDG_DATA_HOME
+// The desktop's applications for a file type, found the way freedesktop desktops
+// find them: the .desktop files under the "applications" folder of $XDG_DATA_HOME
 // and of every folder of $XDG_DATA_DIRS (the first of a desktop id wins), their
 // MimeType lists (a type's parent types count: a C source opens where plain text does),
 // and the user's and system's mimeapps.list (default applications first, then added
@@ -30,8 +30,8 @@ bool ReadDesktopFile(const QString& path, const QString& id, TDesktopApplication
 // The applications for a MIME type ("text/plain"), in the order the desktop would
 // offer them.
 QList<TDesktopApplication> ApplicationsForType(const QString& mimeType);
-// The program and arguments that start app on file: Exec split as the specification
-// quotes it, %f %F %u %U replaced by the file (its file: URL for %u %U), %c by the
+// The program and arguments that start app on file: Exec split by the desktop-entry
+// quoting rules, %f %F %u %U replaced by the file (its file: URL for %u %U), %c by the
 // name, %k by the .desktop file, %% by %, the other codes dropped. When Exec names
 // no file code the file is added at the end.
 QStringList CommandLineFor(const TDesktopApplication& app, const QString& file);

@@ -75,9 +75,6 @@ bool ReplaceWithEmptyArchive(const QString& path, QString& error)
 
 void TMainform::ConnectFileCommands()
 {
-    for (QAction* a : {Actions.New, Actions.SaveAs, Actions.CopyZip, Actions.MoveZip, Actions.DeleteZip,
-                       Actions.TestZip, Actions.Execute, Actions.ViewEdit})
-        a->setProperty("implemented", true);
     connect(Actions.New, &QAction::triggered, this, &TMainform::NewZipButClick);
     connect(Actions.SaveAs, &QAction::triggered, this, &TMainform::SaveAs1Click);
     connect(Actions.CopyZip, &QAction::triggered, this, &TMainform::CopyZIP1Click);

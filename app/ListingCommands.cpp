@@ -44,11 +44,8 @@ void TMainform::ConnectListingCommands()
         {Actions.ExportHtml, TListingForm::Html},
         {Actions.ExportXml, TListingForm::Xml},
     };
-    for (const auto& [action, form] : exports) {
-        action->setProperty("implemented", true);
+    for (const auto& [action, form] : exports)
         connect(action, &QAction::triggered, this, [this, form = form] { ExportListing(form); });
-    }
-    Actions.ZipInformation->setProperty("implemented", true);
     connect(Actions.ZipInformation, &QAction::triggered, this, &TMainform::Information1Click);
 }
 

@@ -342,15 +342,6 @@ void TMainform::connectCommands()
             log_->AddError(QStringLiteral("Could not write %1").arg(path));
     });
 
-    // Commands whose work is not built yet say so instead of doing nothing.
-    const QList<QAction*> pending = {
-        Actions.New,         Actions.Open,       Actions.Close,        Actions.SaveAs,     Actions.CopyZip,
-        Actions.MoveZip,     Actions.DeleteZip,  Actions.MailZip,      Actions.FixZip,
-        Actions.SelectAll,    Actions.SelectNone, Actions.InvertSelection,
-        Actions.AddFiles,    Actions.RemoveFiles, Actions.ExtractFiles, Actions.Execute,  Actions.ViewEdit,
-        Actions.VirusScan,   Actions.UUEncode,   Actions.TestZip,      Actions.MakeExe,    Actions.ZipComment,
-        Actions.Options,
-    };
     connect(Actions.About, &QAction::triggered, this, [this] {
         TAboutForm about(this);
         prompts_.RunDialog(about);
@@ -359,19 +350,6 @@ void TMainform::connectCommands()
     connect(Actions.Tutorial, &QAction::triggered, this, [this] { ShowHelpTopic(QStringLiteral("190")); });
     connect(Actions.HomePage, &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(TAboutForm::ProductSite)); });
-    for (QAction* action : pending) {
-        connect(action, &QAction::triggered, this, [this, action] {
-            if (action->property("implemented").toBool())
-                return;
-            NotAvailableYet(action->text().remove(QLatin1Char('&')));
-        });
-    }
-}
-
-void TMainform::NotAvailableYet(const QString& caption)
-{
-    prompts_.Message(QStringLiteral("Quiba"), QStringLiteral("\"%1\" is not available yet.").arg(caption),
-                     MessageIcon::Information, mbOk, mbOk);
 }
 
 QString TMainform::TempFolder() const

@@ -295,7 +295,6 @@ private:
     bool HandleViewKey(QObject* watched, QEvent* event);
     void SyncToolbarButtons();
     void RebuildRecentMenu();
-    void NotAvailableYet(const QString& caption);
     void connectArchiveCommands();
     // Commands that write the archive: Add, Remove Files, Fix ZIP, ZIP Comment and the
     // in-place entry comment (UpdateCommands.cpp).

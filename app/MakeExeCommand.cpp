@@ -20,7 +20,6 @@ namespace quiba::app {
 
 void TMainform::ConnectMakeExeCommand()
 {
-    Actions.MakeExe->setProperty("implemented", true);
     connect(Actions.MakeExe, &QAction::triggered, this, &TMainform::MakeEXEFile1Click);
 }
 

@@ -22,8 +22,6 @@ namespace quiba::app {
 
 void TMainform::ConnectToolCommands()
 {
-    for (QAction* a : {Actions.Options, Actions.UUEncode, Actions.VirusScan, Actions.MailZip})
-        a->setProperty("implemented", true);
     connect(Actions.Options, &QAction::triggered, this, [this] { Options1Click(); });
     connect(Actions.UUEncode, &QAction::triggered, this, &TMainform::UUEncode1Click);
     connect(Actions.VirusScan, &QAction::triggered, this, &TMainform::VirusScan1Click);

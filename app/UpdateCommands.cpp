@@ -45,8 +45,6 @@ quiba::TZipAction ZipActionOf(int index)
 
 void TMainform::ConnectUpdateCommands()
 {
-    for (QAction* a : {Actions.AddFiles, Actions.RemoveFiles, Actions.FixZip, Actions.ZipComment})
-        a->setProperty("implemented", true);
     connect(Actions.AddFiles, &QAction::triggered, this, &TMainform::AddButClick);
     connect(Actions.RemoveFiles, &QAction::triggered, this, &TMainform::DeleteButClick);
     connect(Actions.FixZip, &QAction::triggered, this, &TMainform::FixZIP1Click);
