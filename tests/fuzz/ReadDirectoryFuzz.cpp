@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Exception.h"
+#include "MemoryArchive.h"
 #include "base/Stream.h"
 #include "read/VOZEvOvo.h"
 
@@ -19,30 +20,8 @@ namespace {
 
 using namespace quiba;
 
-// Answers without touching the system: nothing is removable, no labels.
-class TFixedVolumes : public platform::TVolumeProvider {
-public:
-    std::optional<uint64_t> FreeSpace(const std::string&) override { return uint64_t(1) << 30; }
-    bool IsRemovable(const std::string&) override { return false; }
-    std::string ReadLabel(const std::string&) override { return {}; }
-    bool WriteLabel(const std::string&, const std::string&) override { return false; }
-};
-
-class TMemoryReader : public TVOZEvOvo {
-public:
-    TMemoryReader(std::vector<uint8_t> bytes, bool partsExist) : bytes_(std::move(bytes)), partsExist_(partsExist) {}
-
-protected:
-    std::unique_ptr<TStream> OpenReadStream(const std::string&, bool) override
-    {
-        return std::make_unique<TMemoryStream>(bytes_);
-    }
-    bool ReadFileExists(const std::string& name) const override { return partsExist_ || name == ZipName(); }
-
-private:
-    std::vector<uint8_t> bytes_;
-    bool partsExist_;
-};
+using fuzz::TFixedVolumes;
+using TMemoryReader = fuzz::TMemoryArchive;
 
 void QueryEverything(TMemoryReader& zip)
 {
