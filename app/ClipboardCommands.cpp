@@ -195,10 +195,7 @@ void TMainform::AddFileList(const QStringList& paths, bool pasting)
                 }
             }
             engine.SaveChanges();
-            log_->AddStatus(QStringLiteral("Done in %1").arg(ElapsedText(started)));
-            log_->AddDetail(QString::number(count) +
-                            (count == 1 ? QStringLiteral(" file was added") : QStringLiteral(" files were added")));
-            ApplyBeepRule(options_, started);
+            LogAdditionDone(count, started);
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }

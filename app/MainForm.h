@@ -137,6 +137,7 @@ public:
     void ErrorBox(const QString& text);
     // An engine error that ended a command: an error line and the error box; nothing
     // when failure is empty.
+    void LogAdditionDone(int count, uint32_t& started);
     void ReportFailure(const QString& failure);
 
     // The whole-archive tools and the Options dialog (ToolCommands.cpp).

@@ -111,10 +111,7 @@ void TMainform::AddButClick()
             } catch (const quiba::EIncompleteZip&) {
                 count = 0;
             }
-            log_->AddStatus(QStringLiteral("Done in %1").arg(ElapsedText(started)));
-            log_->AddDetail(QString::number(count) +
-                            (count == 1 ? QStringLiteral(" file was added") : QStringLiteral(" files were added")));
-            ApplyBeepRule(options_, started);
+            LogAdditionDone(count, started);
         } catch (const std::exception& error) {
             failure = QString::fromUtf8(error.what());
         }
@@ -123,6 +120,15 @@ void TMainform::AddButClick()
     // archive as it was).
     ReloadArchive();
     ReportFailure(failure);
+}
+
+// The lines that close a run adding files, and the beep that may follow it.
+void TMainform::LogAdditionDone(int count, uint32_t& started)
+{
+    log_->AddStatus(QStringLiteral("Done in %1").arg(ElapsedText(started)));
+    log_->AddDetail(QString::number(count) +
+                    (count == 1 ? QStringLiteral(" file was added") : QStringLiteral(" files were added")));
+    ApplyBeepRule(options_, started);
 }
 
 void TMainform::DeleteButClick()
