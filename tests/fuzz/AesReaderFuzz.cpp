@@ -21,6 +21,7 @@
 #include "RawZip.h"
 #include "base/Exception.h"
 #include "codecs/AesExtra.h"
+#include "format/ExtraFields.h"
 
 namespace {
 
