@@ -6,6 +6,7 @@
 #include "codecs/Explode.h"
 #include "codecs/Inflate.h"
 #include "codecs/LibraryDecoders.h"
+#include "codecs/PpmdDecoder.h"
 #include "codecs/Unreduce.h"
 #include "codecs/Unshrink.h"
 #include "base/ZipExceptions.h"
@@ -24,6 +25,7 @@ bool IsKnownMethod(uint16_t method)
     case kMethodLzma:
     case kMethodZstd:
     case kMethodXz:
+    case kMethodPpmd:
         return true;
     default:
         return method <= kMethodImploded;
@@ -54,6 +56,8 @@ int RunDecoder(TDecompressFrame& frame, uint16_t method, uint16_t flags)
         return DecodeZstd(frame);
     case kMethodXz:
         return DecodeXz(frame);
+    case kMethodPpmd:
+        return DecodePpmd(frame);
     default:
         if (method >= kMethodReducedFirst && method <= kMethodReducedLast)
             return Unreduce(frame, method - kMethodReducedFirst + 1);

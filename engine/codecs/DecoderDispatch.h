@@ -1,6 +1,6 @@
 #pragma once
 // Decoding one entry's data by its compression method: stored, shrunk, reduced
-// (factors 1 to 4), imploded, deflated, Deflate64, bzip2, LZMA, Zstandard and xz. The extraction run calls DecodeEntry with
+// (factors 1 to 4), imploded, deflated, Deflate64, bzip2, LZMA, Zstandard, xz and PPMd. The extraction run calls DecodeEntry with
 // the frame prepared for the entry; tests and fuzz targets use DecodeBuffer.
 
 #include <cstddef>
@@ -23,7 +23,7 @@ inline constexpr uint16_t kMethodBzip2 = 12;
 inline constexpr uint16_t kMethodLzma = 14;
 inline constexpr uint16_t kMethodZstd = 93;
 inline constexpr uint16_t kMethodXz = 95;
-inline constexpr uint16_t kMethodPpmd = 98;  // PPMd variant I, not decoded
+inline constexpr uint16_t kMethodPpmd = 98;  // PPMd variant I, revision 1
 
 // The last error message an extraction sets for a method it does not know, and the
 // caption of the message box that shows it.
