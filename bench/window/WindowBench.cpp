@@ -1,12 +1,14 @@
-// The window on a large archive: opens it, selects every row, tests it, extracts it,
-// removes one entry and saves the comment, the way a user would, and reports for each
-// step how long it took and the longest time the window did not answer (the longest
-// gap between two turns of its event loop, seen by a timer that fires every 5 ms).
-// Runs offscreen; every question is answered with its default button, the extract
-// dialog with every file into a temporary folder. The archive is changed (one entry
-// fewer): give it a copy.
+// The window on a large archive: opens it, selects every row and tests it, the way a
+// user would, and reports for each step how long it took and the longest time the
+// window did not answer: the longest gap between two turns of its event loop, seen by
+// a timer that fires every 5 ms. Beside the longest gap in wall time it gives the
+// longest in processor time of the window's thread: the program's own share, which
+// stays the same when other work on the machine holds the processor. With --all it then extracts
+// the archive, removes one entry and saves the comment (the archive is changed: give
+// it a copy). Runs offscreen; every question is answered with its default button, the
+// extract dialog with every file into a temporary folder.
 //
-//   quiba_window_bench ARCHIVE
+//   quiba_window_bench [--all] ARCHIVE
 
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +21,9 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <vector>
 
 #include "ExtractDialog.h"
 #include "FileStyles.h"
@@ -55,41 +60,77 @@ public:
     QString ExtractFolder;
 };
 
-// The longest time between two turns of the event loop since Start.
+// Processor time of the calling thread, in milliseconds.
+double ThreadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The gaps between turns of the event loop since Start: the longest in wall time (and
+// where in the step it began), the longest in the thread's processor time, and how many
+// went over the budget in wall time.
 class PauseMeter {
 public:
+    static constexpr double kBudgetMs = 100;
+
     PauseMeter()
     {
         clock_.start();
+        timer_.setTimerType(Qt::PreciseTimer);
         timer_.setInterval(5);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Turn(); });
         timer_.start();
     }
     void Start()
     {
-        started_ = last_ = clock_.elapsed();
-        longest_ = 0;
+        started_ = last_ = Now();
+        lastCpu_ = ThreadMilliseconds();
+        longest_ = longestCpu_ = longestAt_ = 0;
+        overBudget_ = 0;
     }
-    // Seconds since Start and the longest pause, the one up to now included.
-    std::pair<double, double> Stop()
+    struct Figures {
+        double seconds;     // the whole step
+        double longestMs;   // the longest gap, wall time
+        double cpuMs;       // the longest gap in processor time of the window's thread
+        double atSeconds;   // when the longest gap began, from the step's start
+        int overBudget;     // gaps longer than the budget
+    };
+    // The figures since Start, the gap up to now included.
+    Figures Stop()
     {
         Turn();
-        return {(clock_.elapsed() - started_) / 1000.0, longest_ / 1000.0};
+        return {(Now() - started_) / 1000.0, longest_, longestCpu_, (longestAt_ - started_) / 1000.0, overBudget_};
     }
 
 private:
+    double Now() const { return static_cast<double>(clock_.nsecsElapsed()) / 1e6; }
+
     void Turn()
     {
-        const qint64 now = clock_.elapsed();
-        longest_ = std::max(longest_, now - last_);
+        const double now = Now();
+        const double cpu = ThreadMilliseconds();
+        const double gap = now - last_;
+        if (gap > longest_) {
+            longest_ = gap;
+            longestAt_ = last_;
+        }
+        longestCpu_ = std::max(longestCpu_, cpu - lastCpu_);
+        overBudget_ += gap > kBudgetMs ? 1 : 0;
         last_ = now;
+        lastCpu_ = cpu;
     }
 
     QElapsedTimer clock_;
     QTimer timer_;
-    qint64 started_ = 0;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
+    double started_ = 0;
+    double last_ = 0;
+    double lastCpu_ = 0;
+    double longest_ = 0;
+    double longestCpu_ = 0;
+    double longestAt_ = 0;
+    int overBudget_ = 0;
 };
 
 }  // namespace
@@ -99,11 +140,13 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quiba_window_bench ARCHIVE\n");
+    const QStringList arguments = QApplication::arguments().mid(1);
+    const bool allSteps = arguments.size() == 2 && arguments.first() == QStringLiteral("--all");
+    if (arguments.size() != (allSteps ? 2 : 1)) {
+        std::fprintf(stderr, "usage: quiba_window_bench [--all] ARCHIVE\n");
         return 2;
     }
-    const QString archive = QString::fromLocal8Bit(argv[1]);
+    const QString archive = arguments.last();
     QTemporaryDir home;
     auto options = CreateOptionStore(OpenSettingsFile(home.filePath("Quiba.conf")));
     options->SetOption(optTempDir, home.filePath("tmp"));
@@ -120,27 +163,31 @@ int main(int argc, char** argv)
         const char* name;
         std::function<void()> run;
     };
-    const Step steps[] = {
+    std::vector<Step> steps = {
         {"open", [&] { window.OpenArchive(archive, true); }},
         {"select all", [&] { window.Actions.SelectAll->trigger(); }},
         {"test", [&] { window.Actions.TestZip->trigger(); }},
-        {"extract", [&] { window.Actions.ExtractFiles->trigger(); }},
-        {"remove one",
-         [&] {
-             QTreeView& list = window.ArchiveList();
-             list.selectionModel()->select(list.model()->index(0, 0),
-                                           QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-             window.Actions.RemoveFiles->trigger();
-         }},
-        {"comment", [&] { window.Actions.ZipComment->trigger(); }},
     };
-    std::printf("%-12s %10s %16s\n", "step", "seconds", "longest pause");
+    if (allSteps) {
+        steps.push_back({"extract", [&] { window.Actions.ExtractFiles->trigger(); }});
+        steps.push_back({"remove one", [&] {
+                             QTreeView& list = window.ArchiveList();
+                             list.selectionModel()->select(list.model()->index(0, 0),
+                                                           QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
+                             window.Actions.RemoveFiles->trigger();
+                         }});
+        steps.push_back({"comment", [&] { window.Actions.ZipComment->trigger(); }});
+    }
+    std::printf("%-12s %9s %14s %10s %12s %8s\n", "step", "seconds", "longest pause", "at", "longest cpu", "> 100ms");
     for (const Step& step : steps) {
         meter.Start();
         step.run();
         QApplication::processEvents();
-        const auto [seconds, pause] = meter.Stop();
-        std::printf("%-12s %10.3f %16.3f\n", step.name, seconds, pause);
+        const PauseMeter::Figures f = meter.Stop();
+        std::printf("%-12s %9.3f %11.1f ms %8.2f s %9.1f ms %8d\n", step.name, f.seconds, f.longestMs, f.atSeconds,
+                    f.cpuMs, f.overBudget);
+        std::fflush(stdout);
     }
     std::printf("entries: %d, selected rows: %d\n", window.Engine().EntryCount(), window.SelectedCount());
     return 0;
