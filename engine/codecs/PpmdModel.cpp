@@ -90,6 +90,16 @@ uint32_t TPpmdModel::FindState(uint32_t c, uint8_t symbol) const
     return s;
 }
 
+uint32_t TPpmdModel::RaiseInList(uint32_t c, uint8_t symbol, unsigned step)
+{
+    const uint32_t s = FindState(c, symbol);
+    if (Freq(s) < kMaxFreq - 9) {
+        SetFreq(s, Freq(s) + step);
+        SetSummFreq(c, SummFreq(c) + step);
+    }
+    return s;
+}
+
 // The order-0 context with all 256 symbols at frequency 1, and the initial binary
 // probabilities and SEE contexts.
 void TPpmdModel::RestartModel()
@@ -285,11 +295,7 @@ uint32_t TPpmdModel::CreateSuccessors(bool skip, uint32_t s1, uint32_t c)
             s = s1;
             s1 = 0;
         } else if (NumStats(c) != 0) {
-            s = FindState(c, foundSymbol);
-            if (Freq(s) < kMaxFreq - 9) {
-                SetFreq(s, Freq(s) + 1u);
-                SetSummFreq(c, SummFreq(c) + 1u);
-            }
+            s = RaiseInList(c, foundSymbol, 1);
         } else {
             s = OneState(c);
             SetFreq(s, Freq(s) + ((NumStats(Suffix(c)) == 0) & (Freq(s) < 24)));
@@ -365,11 +371,7 @@ uint32_t TPpmdModel::ReduceOrder(uint32_t s1, uint32_t c)
                 return c;
             c = Suffix(c);
             if (NumStats(c) != 0) {
-                s = FindState(c, foundSymbol);
-                if (Freq(s) < kMaxFreq - 9) {
-                    SetFreq(s, Freq(s) + 2u);
-                    SetSummFreq(c, SummFreq(c) + 2u);
-                }
+                s = RaiseInList(c, foundSymbol, 2);
             } else {
                 s = OneState(c);
                 SetFreq(s, Freq(s) + (Freq(s) < 32));

@@ -77,6 +77,9 @@ private:
     void SwapStates(uint32_t a, uint32_t b);
     // The state in c's list whose symbol is symbol (present by the model's design).
     uint32_t FindState(uint32_t c, uint8_t symbol) const;
+    // FindState, with the state's frequency raised by step while it is not near the
+    // top.
+    uint32_t RaiseInList(uint32_t c, uint8_t symbol, unsigned step);
     // Flag 0x08: the symbol list holds a symbol of 0x40 or above.
     static unsigned HighSymbolFlag(uint8_t symbol) { return symbol >= 0x40 ? 0x08 : 0; }
 
