@@ -125,6 +125,9 @@ std::vector<std::string> ParseOptions(int argc, char** argv, const std::vector<O
                                       const char* help, const std::function<void(const std::string& name,
                                                                                  const std::string& value)>& handle);
 
+// The value of -j/--jobs: the number of threads that compress or decode, 1 to 256.
+unsigned ParseJobs(const std::string& value);
+
 // Command entry points: argc/argv start at the command name.
 int CommandList(int argc, char** argv);
 int CommandTest(int argc, char** argv);

@@ -46,6 +46,7 @@ const char* const kTestHelp =
     "Test the entries of ARCHIVE (those matching a PATTERN when given): each is\n"
     "decompressed and its CRC checked; nothing is written.\n"
     "\n"
+    "  -j, --jobs N            decode on N threads (default: one per core)\n"
     "  -p, --password          ask for the password on the terminal (echo off)\n"
     "      --password-file F   the password is the first line of file F (\"-\": standard input)\n"
     "      --name-encoding CP  read names that are not marked UTF-8 in code page CP:\n"
@@ -78,6 +79,8 @@ const char* const kExtractHelp =
     "                          they were stored with (dropped otherwise)\n"
     "      --no-space-check    extract even when the entries need more room than the\n"
     "                          destination's volume has free\n"
+    "      --jobs N            decode on N threads (default: one per core); files are\n"
+    "                          still written, and questions asked, in entry order\n"
     "  -q, --quiet             only errors\n"
     "  -h, --help              this help\n"
     "\n"
@@ -165,6 +168,7 @@ struct ReadOptions {
     bool prompt = false;
     std::string passwordFile;
     std::string nameEncoding;
+    unsigned jobs = 0;  // 0: one per core
 };
 
 // Sets the code page names without the UTF-8 flag are read in (before the directory
@@ -277,11 +281,14 @@ int CommandTest(int argc, char** argv)
     ReadOptions options;
     auto args = ParseOptions(argc, argv,
                              {{"quiet", false, 'q'},
+                              {"jobs", true, 'j'},
                               {"password", false, 'p'},
                               {"password-file", true, 0},
                               {"name-encoding", true, 0}},
                              kTestHelp, [&](const std::string& name, const std::string& value) {
-                                 if (name == "quiet")
+                                 if (name == "jobs")
+                                     options.jobs = ParseJobs(value);
+                                 else if (name == "quiet")
                                      options.quiet = true;
                                  else if (name == "name-encoding")
                                      options.nameEncoding = value;
@@ -295,6 +302,7 @@ int CommandTest(int argc, char** argv)
     Session session(options.quiet);
     ApplyPassword(session, options);
     ApplyNameEncoding(session, options.nameEncoding);
+    session.Engine.Workers = options.jobs;
     session.OpenArchive(args[0], true);
     const std::vector<std::string> patterns(args.begin() + 1, args.end());
     return RunGuarded(session, true, [&] {
@@ -362,9 +370,12 @@ int CommandExtract(int argc, char** argv)
                               {"password-file", true, 0},
                               {"name-encoding", true, 0},
                               {"keep-special-bits", false, 0},
-                              {"no-space-check", false, 0}},
+                              {"no-space-check", false, 0},
+                              {"jobs", true, 0}},
                              kExtractHelp, [&](const std::string& name, const std::string& value) {
-                                 if (name == "name-encoding")
+                                 if (name == "jobs")
+                                     options.jobs = ParseJobs(value);
+                                 else if (name == "name-encoding")
                                      options.nameEncoding = value;
                                  else if (name == "keep-special-bits")
                                      keepSpecialBits = true;
@@ -404,6 +415,7 @@ int CommandExtract(int argc, char** argv)
     Session session(options.quiet);
     ApplyPassword(session, options);
     ApplyNameEncoding(session, options.nameEncoding);
+    session.Engine.Workers = options.jobs;
     session.OpenArchive(args[0], true);
     const std::vector<std::string> patterns(args.begin() + 1, args.end());
 

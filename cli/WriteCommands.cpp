@@ -54,6 +54,8 @@ const char* const kAddHelp =
     "                          plain ASCII are UTF-8, and Unix modes and times are kept)\n"
     "      --symlinks          store symbolic links as links (the default)\n"
     "      --no-symlinks       store what symbolic links point to instead\n"
+    "  -j, --jobs N            compress on N threads (default: one per core); the\n"
+    "                          archive's bytes are the same for any N\n"
     "  -q, --quiet             only errors\n"
     "  -h, --help              this help\n"
     "\n"
@@ -171,8 +173,10 @@ int CommandAdd(int argc, char** argv)
     bool aes = false;
     bool dosNames = false;
     bool symlinks = true;
+    unsigned jobs = 0;
     auto args = ParseOptions(argc, argv,
                              {{"level", true, 'l'},
+                              {"jobs", true, 'j'},
                               {"recurse", false, 'r'},
                               {"paths", false, 0},
                               {"root", true, 0},
@@ -193,6 +197,8 @@ int CommandAdd(int argc, char** argv)
                              kAddHelp, [&](const std::string& name, const std::string& value) {
                                  if (name == "dos-names") {
                                      dosNames = true;
+                                 } else if (name == "jobs") {
+                                     jobs = ParseJobs(value);
                                  } else if (name == "symlinks" || name == "no-symlinks") {
                                      symlinks = name == "symlinks";
                                  } else if (name == "split") {
@@ -267,6 +273,7 @@ int CommandAdd(int argc, char** argv)
     }
     zip.Recurse = recurse;
     zip.PackLevel = level;
+    zip.Workers = jobs;
     zip.Encryption = aes ? TEncryption::Aes256 : TEncryption::Traditional;
     zip.DosNames = dosNames;
     zip.StoreSymLinks = symlinks;

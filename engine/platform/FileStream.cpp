@@ -30,6 +30,9 @@ TFileStream::TFileStream(const std::string& fileName, uint32_t mode) : fileName_
         flags |= O_RDWR;
     else
         flags |= O_RDONLY;
+    const bool quiet = mode != fmCreate && (mode & fmQuietRead) != 0;
+    if (quiet)
+        flags |= O_NOATIME | O_NONBLOCK;
     do
         fd_ = ::open(native.c_str(), flags, 0666);
     while (fd_ < 0 && errno == EINTR);
@@ -40,6 +43,10 @@ TFileStream::TFileStream(const std::string& fileName, uint32_t mode) : fileName_
             ::close(fd_);
             fd_ = -1;
             errno = EISDIR;
+        } else if (quiet && !S_ISREG(st.st_mode)) {
+            ::close(fd_);
+            fd_ = -1;
+            errno = EINVAL;
         }
     }
     if (fd_ < 0) {

@@ -25,6 +25,11 @@ enum TFileMode : uint32_t {
     fmOpenWrite = 0x0001,
     fmOpenReadWrite = 0x0002,
     fmShareDenyWrite = 0x0020,
+    // With fmOpenRead, reading ahead of need without side effects: only a regular file
+    // opens (a pipe or device raises EFOpenError at once rather than waiting for a
+    // writer), and reading it leaves its access time as it was (O_NOATIME), so a file
+    // whose access time reading would change (one of another user) is refused too.
+    fmQuietRead = 0x0040,
     fmCreate = 0xFF00,
 };
 

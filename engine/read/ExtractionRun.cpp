@@ -4,12 +4,14 @@
 
 #include "codecs/AesExtra.h"
 #include "codecs/DecoderDispatch.h"
+#include "read/DecodeAhead.h"
 #include "read/ExtractTarget.h"
 #include "read/LinkTarget.h"
 #include "read/OverlapCheck.h"
 #include "read/PasswordCheck.h"
 #include "read/RoomCheck.h"
 #include "io/PathHelpers.h"
+#include "io/WorkerPool.h"
 #include "format/UnixMode.h"
 #include "read/VOZEvOvo.h"
 #include "io/WildcardList.h"
@@ -95,7 +97,15 @@ void TExtractionRun::Body()
     // reading anything.
     if ((filesToProcess_ <= 0 && !(tested_ && !order_.empty())) || stopNow)
         return;
-    for (const int i : order_) {
+    const std::unique_ptr<TDecodeAhead> ahead = StartDecodeAhead();
+    struct TDetach {
+        TDecodeAhead*& ahead;
+        ~TDetach() { ahead = nullptr; }
+    } detach{ahead_};
+    for (size_t pos = 0; pos < order_.size(); ++pos) {
+        const int i = order_[pos];
+        if (ahead)
+            ahead->MoveTo(pos);
         BetweenEntries();
         if (tested_) {
             TestWithVerdict(i);
@@ -105,6 +115,33 @@ void TExtractionRun::Body()
             ProcessEntry(i);
         while (retry_);
     }
+}
+
+// With more than one worker, workers decode the entries ahead of the run
+// (DecodeAhead.h): those of a single-part archive that suit it and are read at all
+// (a kept test verdict, or an overlap, is not).
+std::unique_ptr<TDecodeAhead> TExtractionRun::StartDecodeAhead()
+{
+    const unsigned workers = WorkerCount(owner_.Workers);
+    if (workers < 2 || order_.size() < 2 || owner_.DiskCount() > 1 || !owner_.stream_)
+        return nullptr;
+    std::vector<const TZipHeaderInfo*> candidates(order_.size(), nullptr);
+    bool any = false;
+    for (size_t pos = 0; pos < order_.size(); ++pos) {
+        const TZipHeaderInfo& entry = *owner_.View().Get(order_[pos]);
+        if (!entry.MatchedForRun || (tested_ && entry.TestState != 0) || !TDecodeAhead::Suits(entry) ||
+            owner_.overlap_.Overlaps(entry))
+            continue;
+        candidates[pos] = &entry;
+        any = true;
+    }
+    if (!any)
+        return nullptr;
+    auto ahead = std::make_unique<TDecodeAhead>(workers, *owner_.stream_,
+                                                [this] { owner_.ProcessMessagesAndCheckCancel(); });
+    ahead->Start(order_, std::move(candidates));
+    ahead_ = ahead.get();
+    return ahead;
 }
 
 // Entries without data raise no event from the decoders: the run itself lets the user
@@ -300,13 +337,14 @@ void TExtractionRun::ProcessFileEntry(int index, std::string fname)
     }
     if (!testing_ && !OpenTarget(index, fname))
         return;
-    const TDecoded decoded = DecodeData(dataStart + headerSize);
+    const std::unique_ptr<TDecodedEntry> ready = ahead_ && !working_.IsEncrypted() ? ahead_->Take(index) : nullptr;
+    const TDecoded decoded = ready ? ReplayDecoded(*ready) : DecodeData(dataStart + headerSize);
     CloseOutput();
     if (!missingPart_.empty())
         throw EMissingPart(missingPart_);
     if (decoded == TDecoded::Whole && !testing_)
         ApplyEntryDateAndAttributes(fname, working_, owner_.RetainAttributes, owner_.KeepSpecialBits);
-    Verdict(index, fname, decoded);
+    Verdict(index, fname, decoded, ready ? ready->Crc : frame_->Crc());
 }
 
 // Reads the local header (on the entry's part of a multi-disk set) and returns where
@@ -411,6 +449,30 @@ TExtractionRun::TDecoded TExtractionRun::DecodeData(int64_t dataStart)
     return TDecoded::Whole;
 }
 
+// An entry a worker decoded: its pieces go out as the frame's sink sends them (a
+// cancel check, the write, progress), and its verdict is the one decoding here would
+// give.
+TExtractionRun::TDecoded TExtractionRun::ReplayDecoded(const TDecodedEntry& decoded)
+{
+    const int64_t size = working_.UncompressedSize;
+    int64_t produced = 0;
+    for (const uint32_t piece : decoded.Pieces) {
+        // Where the frame checks before it reads a block of the data.
+        ProcessMessages();
+        if (TakeCancelRequest())
+            throw EUserCanceled(kUserAbortedOperation);
+        if (WriteOutput(decoded.Data.data() + produced, piece) != piece)
+            throw ECantWriteUCF("Cant write uncompressed file");
+        produced += piece;
+        FilePercentDone(PercentOf(produced, size));
+        frame_->SetRunDone(frame_->RunDone() + piece);
+        TotalPercentDone(PercentOf(frame_->RunDone(), totalBytes_));
+    }
+    if (decoded.TooBig || decoded.Result != drOk || produced != size)
+        return TDecoded::Damaged;
+    return TDecoded::Whole;
+}
+
 // An AES entry's code covers every encrypted byte, also any the decoder left unread;
 // it follows the data.
 bool TExtractionRun::Authentic()
@@ -438,9 +500,8 @@ void TExtractionRun::CloseOutput()
 // chance of another, since damaged data is what a wrong password gives) and its output
 // removed. An unknown method is no question of passwords: it is reported like a bad CRC
 // (the message box has said why).
-void TExtractionRun::Verdict(int index, const std::string& fname, TDecoded decoded)
+void TExtractionRun::Verdict(int index, const std::string& fname, TDecoded decoded, uint32_t crc)
 {
-    const uint32_t crc = frame_->Crc();
     // AE-2 stores no CRC: the authentication code alone vouches for the data.
     const bool crcChecked = !aes_ || aes_->ChecksCrc();
     if (decoded == TDecoded::Whole && (crc == working_.Crc32 || !crcChecked)) {

@@ -24,6 +24,8 @@
 
 namespace quiba {
 
+class TDecodeAhead;
+struct TDecodedEntry;
 class TVOZEvOvo;
 class TZipHeaderInfo;
 
@@ -75,9 +77,11 @@ private:
     // How an entry's data decoded (DecodeData).
     enum class TDecoded { Whole, Damaged, UnknownMethod };
     TDecoded DecodeData(int64_t dataStart);
+    std::unique_ptr<TDecodeAhead> StartDecodeAhead();
+    TDecoded ReplayDecoded(const TDecodedEntry& decoded);
     bool Authentic();
     void CloseOutput();
-    void Verdict(int index, const std::string& fname, TDecoded decoded);
+    void Verdict(int index, const std::string& fname, TDecoded decoded, uint32_t crc);
     void Skip(TSkipReason reason, const std::string& name, int index, bool lowerTotal);
 
     TVOZEvOvo& owner_;
@@ -92,6 +96,8 @@ private:
     TAesCipher aesCipher_;
     std::unique_ptr<TStream> file_;
     std::unique_ptr<TS_BufferStream> output_;
+    // Workers decoding the entries after the current one, while the run goes over them.
+    TDecodeAhead* ahead_ = nullptr;
 
     // The entries the run visits, in view order.
     std::vector<int> order_;

@@ -103,6 +103,9 @@ public:
     // listing: its overlapping entries are refused by extraction and tests, and the
     // writer changes nothing in it.
     bool ListOverlapping = false;
+    // Threads that compress files while adding and decode entries while testing or
+    // extracting: 0 for one per core. Archives and events are the same for any count.
+    unsigned Workers = 0;
 
     // Password for encrypted entries.
     std::string Password;

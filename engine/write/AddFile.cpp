@@ -4,6 +4,7 @@
 
 #include "format/Crc32.h"
 #include "write/AesEntryEncryption.h"
+#include "write/CompressAhead.h"
 #include "format/Zip64Extra.h"
 #include "write/EntryOrigin.h"
 #include "write/FileListExpander.h"
@@ -55,6 +56,7 @@ std::unique_ptr<TZipHeaderInfo> TFileAdder::Add(const std::string& path)
     std::unique_ptr<TStream> source;
     uint64_t size = 0;
     std::optional<platform::TUnixMetadata> metadata;
+    bool fromFile = false;
     if (directory) {
         PrepareDirectory(*entry, path);
     } else if (const auto link = LinkToStore(path, settings_)) {
@@ -81,6 +83,7 @@ std::unique_ptr<TZipHeaderInfo> TFileAdder::Add(const std::string& path)
         source = OpenSource(path);
         if (!source)
             return nullptr;
+        fromFile = true;
         entry->ExternalAttributes = platform::GetFileAttributes(path).value_or(platform::faArchive);
         entry->DosDateTime = platform::GetFileDosDateTime(source->Handle()).value_or(DateTimeToDosDateTime(Now()));
         entry->UncompressedSize = size;
@@ -104,10 +107,10 @@ std::unique_ptr<TZipHeaderInfo> TFileAdder::Add(const std::string& path)
         entry->StoreLocal(*state_.Output);  // a placeholder until the sizes are known
     if (!directory && state_.Volumes) {
         TMultiVolumeWriter::TEntryData data(*state_.Volumes);
-        WriteData(*entry, *source, path);
+        WriteData(*entry, *source, path, fromFile);
         data.Finish(*entry);
     } else if (!directory) {
-        WriteData(*entry, *source, path);
+        WriteData(*entry, *source, path, fromFile);
     }
     source.reset();
     if (!directory && settings_.ResetArchiveBitOnZip) {
@@ -185,7 +188,7 @@ bool TFileAdder::Refused(TZipHeaderInfo& entry, const std::string& path, uint64_
     return skip;
 }
 
-void TFileAdder::WriteData(TZipHeaderInfo& entry, TStream& source, const std::string& path)
+void TFileAdder::WriteData(TZipHeaderInfo& entry, TStream& source, const std::string& path, bool fromFile)
 {
     source_ = &source;
     bytesRead_ = 0;
@@ -194,21 +197,25 @@ void TFileAdder::WriteData(TZipHeaderInfo& entry, TStream& source, const std::st
     crc_ = Crc32Initial;
     encrypt_ = !reader_.Password.empty();
     aes_.reset();
+    const bool store = settings_.PackLevel <= 0 || MatchesPatternList(settings_.NoCompressList, entry.FileName());
+    const std::unique_ptr<TCompressedFile> ready = store ? nullptr : TakeCompressed(entry, path, fromFile);
     uint32_t headerCrc = 0;
     if (UsesAes()) {
         aes_ = std::make_unique<TAesEntryEncryption>();
         aes_->Begin(*state_.Output, reader_.Password);
     } else if (encrypt_) {
-        // The header carries the CRC, so the file is read once before its data.
-        headerCrc = CrcPass(source);
+        // The header carries the CRC, so the file is read once before its data (a
+        // worker that compressed it ahead has read it already).
+        headerCrc = ready ? ~ready->Crc : CrcPass(source);
         WriteEncryptionHeader(headerCrc);
     }
-    const bool store = settings_.PackLevel <= 0 || MatchesPatternList(settings_.NoCompressList, entry.FileName());
     if (store) {
         StoreData();
         entry.CompressedSize = bytesRead_;
         entry.CompressionMethod = 0;
         entry.InternalAttributes = 0;
+    } else if (ready) {
+        ReplayCompressed(entry, *ready);
     } else {
         state_.Compressor().CompressEntry(
             entry, std::min(settings_.PackLevel, 9), [this](uint8_t* d, uint32_t n) { return ReadInput(d, n); },
@@ -229,6 +236,38 @@ void TFileAdder::WriteData(TZipHeaderInfo& entry, TStream& source, const std::st
     if (!state_.Volumes)
         RewriteLocalHeader(entry);
     source_ = nullptr;
+}
+
+// The file as a worker compressed it, when it did so from the same file with the
+// settings this entry has now (an OnStartZip handler may have changed them) and it
+// still fits the entry's local header.
+std::unique_ptr<TCompressedFile> TFileAdder::TakeCompressed(const TZipHeaderInfo& entry, const std::string& path,
+                                                            bool fromFile) const
+{
+    if (!ahead_ || !fromFile || state_.Volumes || entry.InternalAttributes != 2)
+        return nullptr;
+    auto file = ahead_->Take(path);
+    if (file && file->BytesRead > readLimit_)
+        return nullptr;  // compressed again here, where the limit is enforced and told
+    return file;
+}
+
+// Makes the compressor's reads and writes again in their order: the reads as progress,
+// the writes through the output routine (encryption, cancel), so that the entry and
+// the events are those of compressing it here.
+void TFileAdder::ReplayCompressed(TZipHeaderInfo& entry, TCompressedFile& file)
+{
+    for (const TCompressedFile::TMove& move : file.Moves) {
+        if (move.Write)
+            WriteOutput(file.Data.Next(move.Count), move.Count);
+        else
+            ReportProgress(move.Count);
+    }
+    crc_ = file.Crc;
+    entry.Flags |= file.Result.FlagBits;
+    entry.InternalAttributes = file.Result.InternalAttributes;
+    entry.CompressionMethod = file.Result.CompressionMethod;
+    entry.CompressedSize = file.Result.CompressedSize;
 }
 
 uint32_t TFileAdder::CrcPass(TStream& source)

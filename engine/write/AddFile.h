@@ -20,6 +20,8 @@
 namespace quiba {
 
 struct TRunState;
+class TCompressAhead;
+struct TCompressedFile;
 
 class TFileAdder {
 public:
@@ -38,13 +40,21 @@ public:
     // retry: opening a pipe would wait for a writer).
     static void SkipSpecialFile(TUpdateHost& host, const std::string& path);
 
+    // Files compressed ahead by workers are taken from here while it is set (the run
+    // sets it around its list of new files).
+    void SetCompressAhead(TCompressAhead* ahead) { ahead_ = ahead; }
+
 private:
     std::unique_ptr<TZipHeaderInfo> NewRecord() const;
     void PrepareDirectory(TZipHeaderInfo& entry, const std::string& path) const;
     std::unique_ptr<TStream> OpenSource(const std::string& path) const;
     void NameEntry(TZipHeaderInfo& entry, const std::string& path) const;
     bool Refused(TZipHeaderInfo& entry, const std::string& path, uint64_t size) const;
-    void WriteData(TZipHeaderInfo& entry, TStream& source, const std::string& path);
+    // fromFile: the source is the file at path itself (not a link's target).
+    void WriteData(TZipHeaderInfo& entry, TStream& source, const std::string& path, bool fromFile);
+    std::unique_ptr<TCompressedFile> TakeCompressed(const TZipHeaderInfo& entry, const std::string& path,
+                                                    bool fromFile) const;
+    void ReplayCompressed(TZipHeaderInfo& entry, TCompressedFile& file);
     uint32_t CrcPass(TStream& source);
     void WriteEncryptionHeader(uint32_t crc);
     bool UsesAes() const;
@@ -73,6 +83,7 @@ private:
     // Set while a file is written with AES.
     std::unique_ptr<TAesEntryEncryption> aes_;
     std::vector<uint8_t> scratch_;
+    TCompressAhead* ahead_ = nullptr;
 };
 
 }  // namespace quiba

@@ -6,6 +6,8 @@
 #include <unordered_set>
 
 #include "write/AddFile.h"
+#include "write/CompressAhead.h"
+#include "write/EntryOrigin.h"
 #include "write/FileListExpander.h"
 #include "write/ItemMatcher.h"
 #include "base/Format.h"
@@ -407,8 +409,36 @@ void TUpdateRun::AddFiles()
 {
     if (RemoveMode())
         return;
-    for (const std::string& item : items_)
-        AddItem(item);
+    const std::unique_ptr<TCompressAhead> ahead = StartCompressAhead();
+    struct TDetach {
+        TFileAdder& adder;
+        ~TDetach() { adder.SetCompressAhead(nullptr); }
+    } detach{adder_};
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (ahead)
+            ahead->MoveTo(i);
+        AddItem(items_[i]);
+    }
+}
+
+// With more than one worker, workers compress the new files ahead of the writing
+// (CompressAhead.h). Not when storing, nor for multi-volume output, whose entries go
+// through a temporary file of their own.
+std::unique_ptr<TCompressAhead> TUpdateRun::StartCompressAhead()
+{
+    const unsigned workers = WorkerCount(reader_.Workers);
+    if (workers < 2 || items_.size() < 2 || settings_.PackLevel <= 0 || volumes_)
+        return nullptr;
+    const std::string folder = settings_.TempPath.empty()
+                                   ? std::filesystem::temp_directory_path().string()
+                                   : settings_.TempPath;
+    auto ahead = std::make_unique<TCompressAhead>(workers, std::min(settings_.PackLevel, 9),
+                                                  platform::FromNativePath(folder), [this] { host_.CheckCancel(); });
+    ahead->Start(items_, [this](const std::string& path) {
+        return !MatchesPatternList(settings_.NoCompressList, NamePart(path)) && !LinkToStore(path, settings_);
+    });
+    adder_.SetCompressAhead(ahead.get());
+    return ahead;
 }
 
 void TUpdateRun::WriteDirectory()

@@ -24,6 +24,7 @@
 
 namespace quiba {
 
+class TCompressAhead;
 class TItemMatcher;
 class TMultiVolumeWriter;
 
@@ -57,6 +58,7 @@ private:
     void CopyRaw(TStream& source, uint64_t count);
     void AddToNewLists(std::unique_ptr<TZipHeaderInfo> entry);
     void AddFiles();
+    std::unique_ptr<TCompressAhead> StartCompressAhead();
     void WriteDirectory();
     void CloseOutput();
     void DisposeFiles();

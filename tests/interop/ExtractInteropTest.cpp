@@ -116,7 +116,10 @@ std::string Substitute(std::string command, const std::string& archive)
     return command;
 }
 
-TEST(ExtractInterop, PeerArchivesExtractBitForBit)
+// With one worker, and with two decoding entries ahead of the extraction.
+class ExtractInteropWorkers : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(ExtractInteropWorkers, PeerArchivesExtractBitForBit)
 {
     TempDir dir;
     const fs::path source = dir.Path() / "source";
@@ -136,6 +139,7 @@ TEST(ExtractInterop, PeerArchivesExtractBitForBit)
         ASSERT_EQ(r.exitCode, 0) << r.output;
 
         TVOZEvOvo zip;
+        zip.Workers = GetParam();
         zip.SetZipName(archive);
         zip.SetDestDir(out);
         zip.DoAll = true;
@@ -160,6 +164,9 @@ TEST(ExtractInterop, PeerArchivesExtractBitForBit)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Workers, ExtractInteropWorkers, ::testing::Values(1u, 2u),
+                         [](const auto& info) { return std::to_string(info.param) + "_workers"; });
 
 // "unzip -t" verdicts by entry name ("/" separated): true for OK.
 std::map<std::string, bool> UnzipVerdicts(const std::string& archive, const std::string& password)

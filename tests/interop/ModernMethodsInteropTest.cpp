@@ -70,10 +70,12 @@ struct Extraction {
     std::map<std::string, std::string> methods;  // entry name -> method name
 };
 
-Extraction ExtractAll(const std::string& archive, const std::string& dest, const std::string& password)
+Extraction ExtractAll(const std::string& archive, const std::string& dest, const std::string& password,
+                      unsigned workers = 0)
 {
     Extraction result;
     TVOZEvOvo zip;
+    zip.Workers = workers;
     zip.SetZipName(archive);
     zip.ReadDirectory();
     for (int i = 0; i < zip.EntryCount(); ++i)
@@ -283,12 +285,15 @@ std::vector<RawEntry> LibraryEntries()
     };
 }
 
-TEST(LibraryEntries, ExtractBitForBit)
+// With one worker, and with two decoding the entries ahead of the extraction.
+class LibraryEntriesWorkers : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(LibraryEntriesWorkers, ExtractBitForBit)
 {
     TempDir dir;
     const auto entries = LibraryEntries();
     WriteFile(dir / "lib.zip", BuildZip(entries));
-    const Extraction got = ExtractAll(dir / "lib.zip", dir / "out", "");
+    const Extraction got = ExtractAll(dir / "lib.zip", dir / "out", "", GetParam());
     EXPECT_EQ(got.badCrc, 0);
     for (const RawEntry& e : entries)
         EXPECT_EQ(Contents(dir / ("out/" + e.name)), e.data) << e.name;
@@ -299,7 +304,7 @@ TEST(LibraryEntries, ExtractBitForBit)
 
 // Each entry cut short by a tenth of its packed bytes (the sizes in the headers say
 // so too: nothing else shows the loss) ends damaged, with no file left.
-TEST(LibraryEntries, CutShortIsDamaged)
+TEST_P(LibraryEntriesWorkers, CutShortIsDamaged)
 {
     TempDir dir;
     auto entries = LibraryEntries();
@@ -307,10 +312,13 @@ TEST(LibraryEntries, CutShortIsDamaged)
     for (RawEntry& e : entries)
         e.packed.resize(e.packed.size() - e.packed.size() / 10);
     WriteFile(dir / "cut.zip", BuildZip(entries));
-    const Extraction got = ExtractAll(dir / "cut.zip", dir / "out", "");
+    const Extraction got = ExtractAll(dir / "cut.zip", dir / "out", "", GetParam());
     EXPECT_EQ(got.badCrc, static_cast<int>(entries.size()));
     for (const RawEntry& e : entries)
         EXPECT_FALSE(fs::exists(dir / ("out/" + e.name))) << e.name;
 }
+
+INSTANTIATE_TEST_SUITE_P(Workers, LibraryEntriesWorkers, ::testing::Values(1u, 2u),
+                         [](const auto& info) { return std::to_string(info.param) + "_workers"; });
 
 }  // namespace

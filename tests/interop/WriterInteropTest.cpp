@@ -20,6 +20,7 @@ struct WriterRow {
     bool shortNames = false;
     std::vector<std::string> exclude;
     std::vector<std::string> noCompress;
+    unsigned workers = 1;  // threads that compress
 };
 
 std::ostream& operator<<(std::ostream& os, const WriterRow& row)
@@ -56,6 +57,7 @@ TEST_P(WriterInterop, PeersTestAndExtractBitForBit)
     TVUDEvu zip;
     zip.SetZipName(archive);
     zip.PackLevel = row.level;
+    zip.Workers = row.workers;
     zip.Password = row.password;
     zip.SetRootDir(src.string());
     zip.Recurse = true;
@@ -129,6 +131,14 @@ std::vector<WriterRow> Rows()
     rows.push_back({"exclusions", 6, "", 'r', false, {"*.LOG", "*\\sub\\pic.jpg"}, {}});
     rows.push_back({"no_compress", 9, "", 'r', false, {}, {"*.jpg"}});
     rows.push_back({"no_compress_password", 9, "pw", 'r', false, {}, {"*.jpg"}});
+    // Every setting again with two workers compressing ahead of the writing.
+    const size_t single = rows.size();
+    for (size_t i = 0; i < single; ++i) {
+        WriterRow twice = rows[i];
+        twice.label += "_two_workers";
+        twice.workers = 2;
+        rows.push_back(twice);
+    }
     return rows;
 }
 

@@ -82,11 +82,13 @@ struct FaultRow {
     bool existing;
 };
 
-class VUDEvuFault : public VUDEvuTest, public ::testing::WithParamInterface<FaultRow> {};
+// Each fault with one worker and with two (which compress ahead of the writing).
+class VUDEvuFault : public VUDEvuTest, public ::testing::WithParamInterface<std::tuple<FaultRow, unsigned>> {};
 
 TEST_P(VUDEvuFault, LeavesOldArchiveAndNoWorkFile)
 {
-    const FaultRow& row = GetParam();
+    const FaultRow& row = std::get<0>(GetParam());
+    zip.Workers = std::get<1>(GetParam());
     std::vector<uint8_t> before;
     if (row.existing) {
         TVUDEvu first;
@@ -135,13 +137,17 @@ TEST_P(VUDEvuFault, LeavesOldArchiveAndNoWorkFile)
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, VUDEvuFault,
-                         ::testing::Values(FaultRow{"full_disk_new", Fault::FullDisk, false},
-                                           FaultRow{"full_disk_update", Fault::FullDisk, true},
-                                           FaultRow{"cancel_new", Fault::Cancel, false},
-                                           FaultRow{"cancel_update", Fault::Cancel, true},
-                                           FaultRow{"too_big_new", Fault::TooBig, false},
-                                           FaultRow{"too_big_update", Fault::TooBig, true}),
-                         [](const auto& info) { return std::string(info.param.label); });
+                         ::testing::Combine(::testing::Values(FaultRow{"full_disk_new", Fault::FullDisk, false},
+                                                              FaultRow{"full_disk_update", Fault::FullDisk, true},
+                                                              FaultRow{"cancel_new", Fault::Cancel, false},
+                                                              FaultRow{"cancel_update", Fault::Cancel, true},
+                                                              FaultRow{"too_big_new", Fault::TooBig, false},
+                                                              FaultRow{"too_big_update", Fault::TooBig, true}),
+                                            ::testing::Values(1u, 2u)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).label) + "_" +
+                                    std::to_string(std::get<1>(info.param)) + "_workers";
+                         });
 
 // A file of 4 GiB is no longer refused: it is started like any other (its local header
 // gets a Zip64 block). The run here is stopped early by a small archive size limit, so
