@@ -144,6 +144,16 @@ for level in 1 6 9; do
     done
 done
 
+# Workers: the same corpus at level 6 on one thread and on two; the archives must be
+# the same byte for byte. (The corpus was read by the runs above, so reading it again
+# moves no access time, which the archives record.)
+echo "create -6 on one and two threads" >&2
+for jobs in 1 2; do
+    measure "create -6 -j$jobs" quiba "rm -f $WORK/quiba-6-j$jobs.zip" \
+        "(cd corpus && $QUIBA add -q -j $jobs -l 6 -r --paths $WORK/quiba-6-j$jobs.zip .)"
+done
+cmp "$WORK/quiba-6-j1.zip" "$WORK/quiba-6-j2.zip" || { echo "-j 1 and -j 2 archives differ" >&2; exit 1; }
+
 # Every archive quiba-cli made must pass the peers' test.
 for level in 1 6 9; do
     if [ -f "$WORK/quiba-$level.zip" ] && have unzip; then
@@ -162,7 +172,13 @@ have unzip && measure test infozip ":" "unzip -tq $BIG"
 measure test quiba ":" "$QUIBA test -q $BIG"
 have 7z && measure test 7zip ":" "7z t $BIG"
 
-OUT="$WORK/out"
+# Extraction writes to memory where it can (/dev/shm), so that the figures are those
+# of the programs rather than of the disk.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    OUT=/dev/shm/quiba-bench-out
+else
+    OUT="$WORK/out"
+fi
 for pair in "extract:$BIG" "extract small:$SMALL"; do
     op=${pair%%:*}
     archive=${pair#*:}
@@ -179,6 +195,19 @@ for pair in "extract:$BIG" "extract small:$SMALL"; do
     have bsdtar && measure "$op" bsdtar "rm -rf $OUT; mkdir -p $OUT" "bsdtar -xf $archive -C $OUT"
 done
 rm -rf "$OUT"
+
+# Peak memory (resident, /usr/bin/time's maximum) of adding and extracting the corpus.
+declare -A PEAK
+peak() {  # label command
+    local label=$1 command=$2
+    if [ -x /usr/bin/time ]; then
+        PEAK[$label]=$( { /usr/bin/time -f '%M' bash -c "$command" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+    fi
+}
+echo "peak memory" >&2
+peak "add -6" "rm -f $WORK/peak.zip; cd corpus && $QUIBA add -q -l 6 -r --paths $WORK/peak.zip ."
+peak "extract" "rm -rf $OUT; $QUIBA extract -q $BIG -d $OUT"
+rm -rf "$OUT" "$WORK/peak.zip"
 
 echo "list small" >&2
 have unzip && measure "list small" infozip ":" "unzip -l $SMALL"
@@ -234,3 +263,16 @@ for op in "create -1" "create -6" "create -9" "test" "extract" "extract small" "
         echo
     fi
 done
+
+# ---- Workers -------------------------------------------------------------------------------
+
+ratio() {  # a b: a / b, or - when either is missing
+    awk -v a="${1:-}" -v b="${2:-}" 'BEGIN { if (a == "" || b == "" || a == "FAIL" || b == "FAIL" || b == 0) print "-"; else printf "%.2fx", a / b }'
+}
+echo
+echo "quiba-cli on every core ($(nproc) here; load $(cut -d' ' -f1-3 /proc/loadavg)):"
+echo "  create -6, two threads / one thread:  $(ratio "${TIME[create -6 -j2,quiba]:-}" "${TIME[create -6 -j1,quiba]:-}") (archives identical)"
+echo "  create -6 / zip -r -6:                $(ratio "${TIME[create -6,quiba]:-}" "${TIME[create -6,infozip]:-}")"
+echo "  test / unzip -t:                      $(ratio "${TIME[test,quiba]:-}" "${TIME[test,infozip]:-}")"
+echo "  extract / unzip (to $OUT):   $(ratio "${TIME[extract,quiba]:-}" "${TIME[extract,infozip]:-}")"
+echo "  peak memory: add -6 ${PEAK[add -6]:--} KB, extract ${PEAK[extract]:--} KB"
