@@ -18,4 +18,8 @@ if [ ! -s "$DATA/big.bin" ]; then
       tar cf - -C /usr/bin . 2>/dev/null | head -c 16000000; } > "$DATA/big.bin"
 fi
 
-exec "$BUILD/bench/quiba_bench" --big "$DATA/big.bin" --dir /usr/share/doc --dir-mb 16 "$@"
+# The machine's load goes with the figures: other work on the cores disturbs even
+# CPU-time measurements (caches, shared cores), alike for every contender of a run.
+echo "load before: $(uptime)"
+"$BUILD/bench/quiba_bench" --big "$DATA/big.bin" --dir /usr/share/doc --dir-mb 16 "$@"
+echo "load after: $(uptime)"

@@ -16,38 +16,48 @@ namespace {
 // Decoding tables
 //
 // One 32-bit entry per index value:
-//   bits  0-7   bits the symbol takes: its whole code length (also in a sub-table)
+//   bits  0-4   bits the symbol takes: its whole code length (also in a sub-table)
 //               plus, for a length or distance, its extra bits
-//   bits  8-11  kind flags (literal, sub-table link, end of block, invalid)
-//   bits 12-15  the code length alone, where the extra bits start; for a sub-table
+//   bit   6     sub-table link          bit  7  invalid (no code reaches the index)
+//   bits  8-11  the code length alone, where the extra bits start; for a sub-table
 //               link, the sub-table's width
-//   bits 16-31  literal byte, base length, base distance, or sub-table start
-// Consuming a symbol is then one shift by the low byte, and its value is
-// base + (bits >> code length) over the bits it took.
+//   bit  14     end of block            bit 15  a length too long for the hot loop
+//                                               (Deflate64's code 285)
+//   bits 16-31  literal byte (or code-length symbol), base length, base distance, or
+//               sub-table start; bit 31 marks a literal in the literal/length and
+//               code-length tables, whose values need at most 15 bits
+// Bits 5 and 12-13 stay clear, so that the low byte and the second byte used as shift
+// counts need no masking: consuming a symbol is one shift by the entry, and its value
+// is base + (bits >> code length) over the bits it took. The low byte of an entry
+// that is consumed holds only its bit count, so it can be subtracted whole from a
+// bit count kept in a byte.
 // A root table is indexed by kRootBits low bits of the bit buffer; codes longer than
 // that go through one sub-table, as wide as the longest code sharing the root prefix.
 // Index values that no code reaches are invalid. Tables have fixed worst-case sizes,
 // so building one never allocates.
 // ---------------------------------------------------------------------------------
 
-constexpr uint32_t kLiteral = 0x100;
-constexpr uint32_t kSubtable = 0x200;
-constexpr uint32_t kEndOfBlock = 0x400;
-constexpr uint32_t kInvalid = 0x800;
-constexpr uint32_t kSpecial = kEndOfBlock | kInvalid;
+constexpr uint32_t kSubtable = 0x40;
+constexpr uint32_t kInvalid = 0x80;
+constexpr uint32_t kEndOfBlock = 0x4000;
+constexpr uint32_t kLongLength = 0x8000;
+constexpr uint32_t kLiteral = 0x80000000;
+// What the hot loop leaves to its caller after a literal/length lookup.
+constexpr uint32_t kSpecial = kEndOfBlock | kInvalid | kLongLength;
 
 constexpr uint32_t MakeEntry(unsigned total, uint32_t kind, unsigned codeLen, uint32_t value)
 {
-    return total | kind | (codeLen << 12) | (value << 16);
+    return total | kind | (codeLen << 8) | (value << 16);
 }
-constexpr unsigned EntryBits(uint32_t e) { return e & 0xFF; }
-constexpr unsigned EntryCodeLen(uint32_t e) { return (e >> 12) & 0xF; }
-constexpr unsigned EntryWidth(uint32_t e) { return (e >> 12) & 0xF; }
+constexpr unsigned EntryBits(uint32_t e) { return e & 0x3F; }
+constexpr unsigned EntryCodeLen(uint32_t e) { return (e >> 8) & 0x3F; }
+constexpr unsigned EntryWidth(uint32_t e) { return (e >> 8) & 0x3F; }
 constexpr unsigned EntryValue(uint32_t e) { return e >> 16; }
+constexpr unsigned EntryLiteral(uint32_t e) { return (e >> 16) & 0xFF; }
 // The value of a length or distance entry from the bits it took (bits >> total unused).
 constexpr unsigned EntryDecode(uint32_t e, uint64_t bits)
 {
-    return EntryValue(e) + static_cast<unsigned>((bits & ((uint64_t{1} << EntryBits(e)) - 1)) >> EntryCodeLen(e));
+    return EntryValue(e) + static_cast<unsigned>((bits & ~(~uint64_t{0} << EntryBits(e))) >> EntryCodeLen(e));
 }
 
 constexpr unsigned kMaxCodeBits = 15;
@@ -63,8 +73,8 @@ constexpr size_t TableCapacity(unsigned rootBits, unsigned symbols)
 constexpr size_t kLitLenCapacity = TableCapacity(kLitLenRootBits, 288);
 constexpr size_t kDistCapacity = TableCapacity(kDistRootBits, 32);  // Deflate64 uses all 32
 constexpr size_t kCodeLenCapacity = size_t{1} << kCodeLenRootBits;
-static_assert(kLitLenCapacity <= 0xFFFF && kDistCapacity <= 0xFFFF,
-              "sub-table starts must fit the 16-bit value field");
+static_assert(kLitLenCapacity <= 0x7FFF && kDistCapacity <= 0xFFFF,
+              "sub-table starts must fit the value field (15 bits beside the literal mark)");
 
 // RFC 1951 length and distance codes. Deflate64 (PKWARE's "enhanced deflating")
 // differs only in length code 285, which takes 16 extra bits over a base of 3, and in
@@ -109,7 +119,10 @@ constexpr uint32_t SymbolEntry(const TAlphabet& a, unsigned symbol, unsigned len
     unsigned i = symbol - a.simpleCount;
     if (i >= a.baseCount)
         return MakeEntry(0, kInvalid, 0, 0);
-    return MakeEntry(len + a.extra[i], 0, len, a.base[i]);
+    // A length with more extra bits than deflate's five (Deflate64's code 285) is
+    // decoded outside the hot loop, which budgets for at most 20 bits per length.
+    const uint32_t kind = a.endAt256 && a.extra[i] > 5 ? kLongLength : 0;
+    return MakeEntry(len + a.extra[i], kind, len, a.base[i]);
 }
 
 constexpr std::array<uint8_t, 256> MakeByteReversal()
@@ -281,19 +294,28 @@ struct TDeflateVariant {
     const TAlphabet& litLen;
     const TAlphabet& dist;
     const TFixedTables& fixed;
-    size_t history;      // how far a match may reach back
-    unsigned matchBits;  // the most bits a fast-path length and distance take with their extra bits
+    size_t history;     // how far a match may reach back
+    unsigned distBits;  // the most bits a distance takes with its extra bits
 };
 
-// The hot loop takes lengths whose code and extra bits fit this many bits; Deflate64's
-// length code 285 (16 extra bits) is taken by the slow path.
-constexpr unsigned kMaxFastLengthBits = 15 + 5;
-
-constexpr TDeflateVariant kDeflate{kLitLenAlphabet, kDistAlphabet, kFixedTables, 32768, kMaxFastLengthBits + 15 + 13};
-constexpr TDeflateVariant kDeflate64{kLitLen64Alphabet, kDist64Alphabet, kFixed64Tables, 65536,
-                                     kMaxFastLengthBits + 15 + 14};
+constexpr TDeflateVariant kDeflate{kLitLenAlphabet, kDistAlphabet, kFixedTables, 32768, 15 + 13};
+constexpr TDeflateVariant kDeflate64{kLitLen64Alphabet, kDist64Alphabet, kFixed64Tables, 65536, 15 + 14};
 
 enum class TStep { Continue, EndOfBlock, Bad };
+
+// Copies 8 bytes through a register: source and destination may overlap.
+inline void CopyWord(uint8_t* dst, const uint8_t* src)
+{
+    uint64_t word;
+    std::memcpy(&word, src, 8);
+    std::memcpy(dst, &word, 8);
+}
+
+// The entry a sub-table link leads to for the code at the bottom of bb.
+inline uint32_t SubtableEntry(const uint32_t* table, unsigned rootBits, uint32_t link, uint64_t bb)
+{
+    return table[EntryValue(link) + ((bb >> rootBits) & ((1u << EntryWidth(link)) - 1))];
+}
 
 // The entry for the code at the bottom of bb (which must hold enough valid bits);
 // consumes nothing.
@@ -301,7 +323,16 @@ inline uint32_t Lookup(const uint32_t* table, unsigned rootBits, uint64_t bb)
 {
     uint32_t e = table[bb & ((1u << rootBits) - 1)];
     if (e & kSubtable)
-        e = table[EntryValue(e) + ((bb >> rootBits) & ((1u << EntryWidth(e)) - 1))];
+        e = SubtableEntry(table, rootBits, e, bb);
+    return e;
+}
+
+// The same for a root literal/length entry already looked up, testing for a literal
+// first: most literals are in the root table and then take a single branch.
+inline uint32_t ResolveLitLen(const uint32_t* table, uint32_t e, uint64_t bb)
+{
+    if (!(e & kLiteral) && (e & kSubtable)) [[unlikely]]
+        e = SubtableEntry(table, kLitLenRootBits, e, bb);
     return e;
 }
 
@@ -362,6 +393,7 @@ private:
             ChunkDone();
     }
     void ChunkDone();
+    void FlushChunks();
 
     // A match must stay inside what the entry has produced: one reaching before its
     // first byte is damaged data (there is no preset history to copy from).
@@ -393,6 +425,17 @@ void TInflater::ChunkDone()
     // Inflated entries are never decrypted in the sink, so the chunk can be handed
     // over in place without passing through the output buffer.
     frame_.Sink(buf_ + start, kChunk);
+}
+
+// Hands every whole chunk the fast loop produced to the sink. The fast loop stops short
+// of the buffer's end, so the last chunk, after which the history moves to the front,
+// is always completed through ChunkDone.
+void TInflater::FlushChunks()
+{
+    while (pos_ - chunkStart_ >= kChunk) {
+        frame_.Sink(buf_ + chunkStart_, kChunk);
+        chunkStart_ += kChunk;
+    }
 }
 
 int TInflater::Run()
@@ -485,7 +528,7 @@ int TInflater::Dynamic()
         if (e & kInvalid)
             return irBadData;  // a lone 1-bit code-length code and its unused twin
         frame_.DumpBits(EntryBits(e));
-        unsigned symbol = EntryValue(e);
+        unsigned symbol = EntryLiteral(e);
         if (symbol < 16) {
             lengths[i++] = static_cast<uint8_t>(previous = symbol);
             continue;
@@ -552,7 +595,7 @@ TStep TInflater::SlowSymbol(const uint32_t* litLen, const uint32_t* dist)
         return TStep::Bad;
     if (e & kLiteral) {
         frame_.DumpBits(EntryBits(e));
-        PutByte(static_cast<uint8_t>(EntryValue(e)));
+        PutByte(static_cast<uint8_t>(EntryLiteral(e)));
         return TStep::Continue;
     }
     if (e & kEndOfBlock) {
@@ -588,144 +631,173 @@ TStep TInflater::SlowSymbol(const uint32_t* litLen, const uint32_t* dist)
 //
 // Contract on entry: the frame's bit buffer holds bitCount_ (< 64) valid bits and the
 // input block has unread bytes [inPos_, inEnd_). It runs only while
-//   - at least 8 input bytes are left, so the bit buffer is refilled with one
-//     unaligned 64-bit load (up to 56 bits valid afterwards; a length code with its
-//     extra bits and a distance code with its extra bits take at most 48, 49 in
-//     Deflate64, whose 16-extra-bit length goes the slow way), and
-//   - the current chunk has room for a whole match plus a 16-byte overrun, so
-//     neither the chunk boundary nor the end of the buffer is crossed inside it.
-// Bytes taken from the input block this way are bytes the archive already delivered,
-// so reading them early changes nothing outside: the block reads, cancel checks and
-// chunk flushes happen at the same points as with byte-at-a-time fetching. Whenever a
-// condition fails, the caller decodes one symbol through the slow path instead.
-// On exit the bit state is written back to the frame; it returns false when it
-// stopped without finishing a step (the caller then takes the slow path).
+//   - at least kInMargin input bytes are left, so that the up to three refills of one
+//     round can each load an unaligned 64-bit word without a bounds check (a refill
+//     leaves 56 to 63 bits valid and moves on by at most 7 bytes; the one before the
+//     first round leaves nothing for the first round's own first refill to move), and
+//   - the buffer has room for two literals, a whole match and the overrun of its
+//     copy, so that no round needs an output check.
+// It may run past the end of the current chunk: the chunks it completes go to the
+// sink when it stops, before anything else happens (no input block is read inside
+// it), so the sink sees the same 32 KiB pieces in the same order as when they are
+// handed out byte by byte, and the cancel checks of the input reads fall between the
+// same pieces. Only the end of the buffer (every 256 KiB) and the last bytes of an
+// input block are left to the slow path.
+//
+// The entry for the next symbol is always looked up before the bit buffer is
+// refilled, from the bits already held: the refill (an input load whose address
+// depends on the bits consumed) then overlaps the table load instead of preceding
+// it, and the next lookup also overlaps the copy of a match. That lookup uses the
+// root table only (at least kLitLenRootBits bits are held then); a sub-table link is
+// followed after the refill.
+//
+// Bit budget per round: the refill at its top gives at least 56 bits. Up to three
+// literals (15 bits each at most) leave 11 for the next root lookup. After one or two
+// literals a length follows only after a second refill. A length takes at most 20 bits
+// (longer ones, Deflate64's code 285 with 16 extra bits, go the slow way); before the
+// distance a third refill tops up whenever fewer bits are held than the longest
+// distance plus the next root lookup need.
 //
 // Tried and kept: an 11-bit literal/length root and 8-bit distance root (most codes
-// resolve in one lookup); up to three literals per refill; entries that carry code
-// length plus extra bits, so a length or distance is consumed with one shift;
-// 16-byte copies when the distance allows, 8-byte ones otherwise, a byte broadcast for
-// distance 1; tables for the fixed codes built at compile time, and a history that
-// is never cleared, since a match may not reach before the entry's start (both count
-// for small entries). A circular 32 KiB window was rejected: every match would need a wrap test
-// and copies could not overrun, since the bytes ahead of the write position are still
-// history there. Tried and dropped, as they measured no faster here: looking the next
-// symbol up before a match is copied (so that the table load overlaps the copy), and
-// a clone of this function compiled for BMI2.
+// resolve in one lookup); entries that carry code length plus extra bits, so a length
+// or distance is consumed with one shift; three literals per round (two measured
+// slower); for distances from 8, five 8-byte words copied at once (most matches need
+// no loop; 16-byte steps and a first copy of three words measured slower), a byte
+// broadcast for distance 1; tables for the fixed codes built at compile time, and a
+// history that is never cleared, since a match may not reach before the entry's
+// start (both count for small entries). A circular 32 KiB window was rejected: every
+// match would need a wrap test and copies could not overrun, since the bytes ahead of
+// the write position are still history there. Tried and dropped, as it measured no
+// faster here: compiling for BMI2.
 // ---------------------------------------------------------------------------------
 bool TInflater::FastCodes(const uint32_t* litLen, const uint32_t* dist, TStep& step)
 {
-    constexpr size_t kOutMargin = 258 + 16;
+    constexpr size_t kInMargin = 3 * 8;
+    constexpr size_t kOutMargin = 2 + 258 + 32;
+    constexpr uint64_t kRootMask = (uint64_t{1} << kLitLenRootBits) - 1;
     const uint8_t* in = frame_.inPos_;
     const uint8_t* const inEnd = frame_.inEnd_;
+    uint8_t* const buf = buf_;
+    uint8_t* out = buf + pos_;
+    uint8_t* const outLimit = buf + kBufferEnd - kOutMargin;
+    const uint8_t* const firstSource = buf + historyStart_;
+    const unsigned distRefillBelow = variant_.distBits + kLitLenRootBits;
+    if (static_cast<size_t>(inEnd - in) < kInMargin || out > outLimit)
+        return false;
+    const uint8_t* const inLimit = inEnd - kInMargin;
+
+    // Only the low byte of bc counts: consuming subtracts a whole entry from it.
     uint64_t bb = frame_.bitBuf_;
     unsigned bc = frame_.bitCount_;
-    uint8_t* const buf = buf_;
-    size_t pos = pos_;
-    const size_t outLimit = chunkStart_ + kChunk - kOutMargin;
-    const unsigned matchBits = variant_.matchBits;
-    bool finished = false;
-
     auto refill = [&] {
         uint64_t word;
         std::memcpy(&word, in, 8);
-        bb |= word << bc;
-        in += (63 - bc) >> 3;
+        bb |= word << (bc & 63);
+        in += 7 - ((bc >> 3) & 7);
         bc |= 56;
     };
+    auto consume = [&](uint32_t e) {
+        bb >>= EntryBits(e);
+        bc -= e;
+    };
 
-    while (inEnd - in >= 8 && pos <= outLimit) {
+    bool finished = false;
+    refill();
+    uint32_t e = litLen[bb & kRootMask];
+    for (;;) {
         refill();
-        uint32_t e = Lookup(litLen, kLitLenRootBits, bb);
+        e = ResolveLitLen(litLen, e, bb);
         if (e & kLiteral) {
-            // Up to three literals per refill (3 x 15 bits <= 56).
-            bb >>= EntryBits(e);
-            bc -= EntryBits(e);
-            buf[pos++] = static_cast<uint8_t>(EntryValue(e));
-            e = Lookup(litLen, kLitLenRootBits, bb);
+            consume(e);
+            *out++ = static_cast<uint8_t>(EntryLiteral(e));
+            e = ResolveLitLen(litLen, litLen[bb & kRootMask], bb);
             if (e & kLiteral) {
-                bb >>= EntryBits(e);
-                bc -= EntryBits(e);
-                buf[pos++] = static_cast<uint8_t>(EntryValue(e));
-                e = Lookup(litLen, kLitLenRootBits, bb);
+                consume(e);
+                *out++ = static_cast<uint8_t>(EntryLiteral(e));
+                e = ResolveLitLen(litLen, litLen[bb & kRootMask], bb);
                 if (e & kLiteral) {
-                    bb >>= EntryBits(e);
-                    bc -= EntryBits(e);
-                    buf[pos++] = static_cast<uint8_t>(EntryValue(e));
+                    consume(e);
+                    *out++ = static_cast<uint8_t>(EntryLiteral(e));
+                    e = litLen[bb & kRootMask];
+                    if (in > inLimit || out > outLimit)
+                        break;  // looked up but not consumed: dropped
                     continue;
                 }
             }
-            // A length and distance need up to matchBits bits: refill first.
-            if (bc < matchBits) {
-                if (inEnd - in < 8)
-                    break;  // looked up but not consumed: the slow path takes it
-                refill();
-            }
+            refill();
         }
         if (e & kSpecial) {
+            if (e & kLongLength)
+                break;  // looked up but not consumed: the slow path takes it
             if (e & kInvalid) {
                 step = TStep::Bad;
             } else {
-                bb >>= EntryBits(e);
-                bc -= EntryBits(e);
+                consume(e);
                 step = TStep::EndOfBlock;
             }
             finished = true;
             break;
         }
-        if (EntryBits(e) > kMaxFastLengthBits)
-            break;  // Deflate64's long length: looked up but not consumed
-        size_t length = EntryDecode(e, bb);
-        bb >>= EntryBits(e);
-        bc -= EntryBits(e);
-
-        e = Lookup(dist, kDistRootBits, bb);
-        if (e & kInvalid) {
+        const size_t length = EntryDecode(e, bb);
+        consume(e);
+        if ((bc & 0xFF) < distRefillBelow)
+            refill();
+        const uint32_t d = Lookup(dist, kDistRootBits, bb);
+        if (d & kInvalid) {
             step = TStep::Bad;
             finished = true;
             break;
         }
-        size_t distance = EntryDecode(e, bb);
-        bb >>= EntryBits(e);
-        bc -= EntryBits(e);
-
-        if (pos - distance < historyStart_) [[unlikely]] {
+        const size_t distance = EntryDecode(d, bb);
+        consume(d);
+        if (static_cast<size_t>(out - firstSource) < distance) [[unlikely]] {
             step = TStep::Bad;
             finished = true;
             break;
         }
-        uint8_t* dst = buf + pos;
-        const uint8_t* src = dst - distance;
-        uint8_t* const end = dst + length;
-        pos += length;
-        if (distance >= 16) {
-            do {
-                std::memcpy(dst, src, 16);
-                dst += 16;
-                src += 16;
-            } while (dst < end);
-        } else if (distance >= 8) {
-            do {
-                std::memcpy(dst, src, 8);
-                dst += 8;
-                src += 8;
-            } while (dst < end);
+        e = litLen[bb & kRootMask];
+
+        uint8_t* dst = out;
+        const uint8_t* src = out - distance;
+        out += length;
+        if (distance >= 8) {
+            // Word by word: each word is read only after the words it overlaps were
+            // written. Most matches are done after the first five.
+            CopyWord(dst, src);
+            CopyWord(dst + 8, src + 8);
+            CopyWord(dst + 16, src + 16);
+            CopyWord(dst + 24, src + 24);
+            CopyWord(dst + 32, src + 32);
+            if (length > 40) {
+                dst += 40;
+                src += 40;
+                do {
+                    CopyWord(dst, src);
+                    CopyWord(dst + 8, src + 8);
+                    dst += 16;
+                    src += 16;
+                } while (dst < out);
+            }
         } else if (distance == 1) {
-            uint64_t v = src[0] * 0x0101010101010101ull;
+            const uint64_t v = src[0] * 0x0101010101010101ull;
             do {
                 std::memcpy(dst, &v, 8);
                 dst += 8;
-            } while (dst < end);
+            } while (dst < out);
         } else {
             do
                 *dst++ = *src++;
-            while (dst < end);
+            while (dst < out);
         }
+        if (in > inLimit || out > outLimit)
+            break;  // the next entry was looked up but not consumed: dropped
     }
+    bc &= 0xFF;
     frame_.inPos_ = in;
     frame_.bitBuf_ = bc == 0 ? 0 : bb & (~uint64_t{0} >> (64 - bc));
     frame_.bitCount_ = bc;
-    pos_ = pos;
+    pos_ = static_cast<size_t>(out - buf);
+    FlushChunks();
     return finished;
 }
 

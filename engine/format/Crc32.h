@@ -30,4 +30,13 @@ const std::array<uint32_t, 256>& Crc32Table();
 // The plain slice-by-8 path, exposed so tests can compare it with the accelerated one.
 uint32_t Crc32UpdatePortable(uint32_t reg, const void* data, size_t size);
 
+// The ways Crc32Update can compute, fastest first: folding with carry-less
+// multiplication on 256-bit registers (VPCLMULQDQ and AVX2) or on 128-bit ones
+// (PCLMULQDQ and SSE4.1), and the portable slicing path. Crc32Update takes the first
+// the processor offers; tests hold each available one against the portable path.
+enum class TCrc32Method { WideClmul, Clmul, Portable };
+bool Crc32MethodAvailable(TCrc32Method method);
+// Crc32Update through the given method, which must be available.
+uint32_t Crc32UpdateWith(TCrc32Method method, uint32_t reg, const void* data, size_t size);
+
 }  // namespace quiba

@@ -7,7 +7,10 @@
 // whenever the staging buffer fills, and whatever is staged at each wind-up (before a
 // stored block and at the end of the file). The mechanism differs: bits collect in a
 // 64-bit accumulator and move to the staging buffer 32 at a time, which needs one
-// branch per 32 bits instead of one per code.
+// branch per 32 bits instead of one per code. The coding of a block's symbols goes
+// further: a whole symbol (a match's length and distance codes with their extra
+// bits, up to 48 bits) is appended at once, and then every whole byte is stored with
+// one unaligned 8-byte write, without a branch.
 
 #include <cstdint>
 #include <cstring>
@@ -34,6 +37,26 @@ public:
         bits_ += count;
         if (bits_ >= 32)
             Spill32();
+    }
+
+    // Appends count bits of value (bits above count zero) without storing anything:
+    // at most 56 bits may be pending afterwards. Used between calls of StoreBytes,
+    // which leaves at most 7 pending; PutBits needs fewer than 32 pending.
+    void Append(uint64_t value, unsigned count)
+    {
+        acc_ |= value << bits_;
+        bits_ += count;
+    }
+
+    // Stores every whole byte of the pending bits, leaving at most 7.
+    void StoreBytes()
+    {
+        std::memcpy(stage_ + fill_, &acc_, 8);  // the stage has 8 bytes of room beyond its size
+        fill_ += bits_ >> 3;
+        acc_ >>= bits_ & ~7u;
+        bits_ &= 7;
+        if (fill_ >= kOutBufSize)
+            SpillStage();
     }
 
     // Writes the pending bits, zero-padded to a byte, then hands the staged bytes to

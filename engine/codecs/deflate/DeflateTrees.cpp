@@ -364,26 +364,27 @@ void TDeflateTrees::CompressBlock(const uint16_t* lcode, const uint8_t* llen,
     unsigned dx = 0;
     unsigned fx = 0;
     unsigned flag = 0;
+    // One symbol at a time into the writer's accumulator, then its whole bytes out: a
+    // literal takes at most 15 bits, a match at most 15 + 5 + 15 + 13.
+    writer_.StoreBytes();
     if (lastLit_ != 0) {
         do {
             if ((lx & 7) == 0)
                 flag = flagBuf_[fx++];
             unsigned lc = litBuf_[lx++];
             if ((flag & 1) == 0) {
-                writer_.PutBits(lcode[lc], llen[lc]);
+                writer_.Append(lcode[lc], llen[lc]);
             } else {
                 unsigned code = kCodeTables.LengthCode[lc];
-                writer_.PutBits(lcode[code + kLiterals + 1], llen[code + kLiterals + 1]);
-                unsigned extra = kExtraLBits[code];
-                if (extra != 0)
-                    writer_.PutBits(lc - kCodeTables.BaseLength[code], extra);
-                unsigned dist = distBuf_[dx++];
+                const unsigned lsym = code + kLiterals + 1;
+                writer_.Append(lcode[lsym] | (uint64_t{lc - kCodeTables.BaseLength[code]} << llen[lsym]),
+                               llen[lsym] + kExtraLBits[code]);
+                const unsigned dist = distBuf_[dx++];
                 code = DCode(dist);
-                writer_.PutBits(dcode[code], dlen[code]);
-                extra = kExtraDBits[code];
-                if (extra != 0)
-                    writer_.PutBits(dist - kCodeTables.BaseDist[code], extra);
+                writer_.Append(dcode[code] | (uint64_t{dist - kCodeTables.BaseDist[code]} << dlen[code]),
+                               dlen[code] + kExtraDBits[code]);
             }
+            writer_.StoreBytes();
             flag >>= 1;
         } while (lx < lastLit_);
     }

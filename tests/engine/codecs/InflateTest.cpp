@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "format/Crc32.h"
+#include "codecs/DecoderDispatch.h"
+#include "codecs/DecompressFrame.h"
 #include "codecs/Inflate.h"
 
 using namespace quiba;
@@ -84,18 +87,25 @@ public:
         else
             Code(0xC0 + s - 280, 8);
     }
-    // Fixed-code match (length 3..258, distance 1..32768).
-    void FixedMatch(unsigned length, unsigned distance)
+    // Fixed-code match (length 3..258, distance 1..32768). With deflate64, Deflate64's
+    // codes: code 285 takes lengths above 258 (up to 65538) with 16 extra bits, and
+    // distance codes 30 and 31 reach back up to 65536.
+    void FixedMatch(unsigned length, unsigned distance, bool deflate64 = false)
     {
         static const unsigned lbase[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27,
                                          31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
         static const unsigned lext[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                         2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-        unsigned i = 28;
-        while (lbase[i] > length)
-            --i;
-        FixedSymbol(257 + i);
-        Bits(length - lbase[i], lext[i]);
+        if (deflate64 && length > 258) {
+            FixedSymbol(285);
+            Bits(length - 3, 16);
+        } else {
+            unsigned i = deflate64 ? 27 : 28;
+            while (lbase[i] > length)
+                --i;
+            FixedSymbol(257 + i);
+            Bits(length - lbase[i], lext[i]);
+        }
         unsigned d = 0, base = 1;
         for (;; ++d) {
             unsigned extra = d < 4 ? 0 : d / 2 - 1;
@@ -407,6 +417,154 @@ TEST(Inflate, AgreesWithZlibOnDamagedInput)
         if (ZlibInflate(s, theirs, 1 << 20) == Z_STREAM_END) {
             EXPECT_EQ(code, irComplete) << round;
             EXPECT_TRUE(ours == theirs) << round;
+        }
+    }
+}
+
+namespace {
+
+// A host that keeps the order of block reads and chunk writes.
+class OrderHost : public TDecompressHost {
+public:
+    OrderHost(const Bytes& in) : in_(in) {}
+    size_t ReadArchive(uint8_t* buffer, size_t n) override
+    {
+        n = std::min(n, in_.size() - pos_);
+        std::copy_n(in_.begin() + static_cast<std::ptrdiff_t>(pos_), n, buffer);
+        pos_ += n;
+        writesBeforeRead.push_back(writes.size());
+        return n;
+    }
+    size_t WriteOutput(const uint8_t* data, size_t n) override
+    {
+        writes.push_back(n);
+        out.insert(out.end(), data, data + n);
+        return n;
+    }
+    std::vector<size_t> writesBeforeRead;  // per input block: chunks written before it was read
+    std::vector<size_t> writes;
+    Bytes out;
+
+private:
+    const Bytes& in_;
+    size_t pos_ = 0;
+};
+
+// zlib's output after each 32 KiB of input: everything the input up to there decodes to.
+std::vector<size_t> ZlibOutputPerInputBlock(const Bytes& packed, size_t outSize)
+{
+    z_stream z{};
+    inflateInit2(&z, -15);
+    Bytes out(outSize + 1);
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    std::vector<size_t> totals;
+    for (size_t pos = 0; pos < packed.size(); pos += 32768) {
+        z.next_in = const_cast<uint8_t*>(packed.data() + pos);
+        z.avail_in = static_cast<uInt>(std::min<size_t>(32768, packed.size() - pos));
+        inflate(&z, Z_NO_FLUSH);
+        totals.push_back(z.total_out);
+    }
+    inflateEnd(&z);
+    return totals;
+}
+
+}  // namespace
+
+// The decoder may run on past the end of a 32 KiB output chunk, but every chunk the
+// input read so far completes reaches the sink, whole, before the next input block is
+// read (where the cancel check sits). zlib, fed block by block, says how much output
+// each stretch of input holds; all but the last symbols of a block (at most a few
+// hundred bytes) must be out in whole chunks before the next read.
+TEST(Inflate, ChunksReachTheSinkBeforeTheNextInputBlock)
+{
+    const struct { const char* name; Bytes data; int level; } rows[] = {
+        {"text, level 6", TextLike(1500000, 31), 6},
+        {"text, level 1", TextLike(1000000, 32), 1},
+        {"long runs", [] {
+             Bytes b = TextLike(3000000, 33);
+             for (size_t i = 0; i < b.size(); i += 5000)
+                 std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(i), 2000, uint8_t{'z'});
+             return b;
+         }(), 9},
+    };
+    for (const auto& r : rows) {
+        const Bytes packed = ZlibDeflate(r.data, r.level);
+        const std::vector<size_t> zlibTotals = ZlibOutputPerInputBlock(packed, r.data.size());
+        OrderHost host(packed);
+        TDecompressFrame frame(host);
+        TDecompressFrame::TEntry entry;
+        entry.compressedSize = packed.size();
+        entry.uncompressedSize = static_cast<int64_t>(r.data.size());
+        frame.BeginEntry(entry);
+        ASSERT_EQ(Inflate(frame), irComplete) << r.name;
+        ASSERT_TRUE(host.out == r.data) << r.name;
+        ASSERT_GE(host.writesBeforeRead.size(), 4u) << r.name;
+
+        for (size_t i = 0; i + 1 < host.writes.size(); ++i)
+            EXPECT_EQ(host.writes[i], 32768u) << r.name << ", write " << i;
+        for (size_t block = 1; block < host.writesBeforeRead.size(); ++block) {
+            const size_t decodable = zlibTotals[block - 1];
+            const size_t written = host.writesBeforeRead[block] * 32768;
+            EXPECT_LE(written, decodable) << r.name << ", block " << block;
+            EXPECT_GE(written + 32768 + 300, decodable) << r.name << ", block " << block;
+        }
+    }
+}
+
+// Long fixed-code streams written symbol by symbol, so that the hot loop decodes them:
+// literals and matches at every distance class (1, 2 to 7, 8 to 15, 16 and more, the
+// farthest), and for Deflate64 lengths above 258 (code 285 with 16 extra bits, which
+// the hot loop hands to the slow path) and distances up to 64 KiB (codes 30 and 31),
+// over several turns of the decoder's buffer.
+TEST(Inflate, LongFixedCodeStreamsWithEveryMatchKind)
+{
+    const struct { const char* name; uint16_t method; unsigned seed; bool longLengths; size_t maxDistance; } rows[] = {
+        {"deflate", kMethodDeflated, 41, false, 32768},
+        {"Deflate64, far distances", kMethodDeflate64, 42, false, 65536},
+        {"Deflate64, long lengths", kMethodDeflate64, 43, true, 65536},
+    };
+    for (const auto& r : rows) {
+        const bool deflate64 = r.method == kMethodDeflate64;
+        std::mt19937 rng(r.seed);
+        BitWriter w;
+        w.Bits(1, 1);
+        w.Bits(1, 2);
+        Bytes expected;
+        while (expected.size() < 900000) {
+            const unsigned kind = rng() % 16;
+            if (kind < 6 || expected.size() < 16) {
+                const uint8_t b = static_cast<uint8_t>(kind < 3 ? 'a' + rng() % 4 : rng());
+                w.FixedSymbol(b);
+                expected.push_back(b);
+                continue;
+            }
+            size_t distance;
+            switch (kind) {
+            case 6: distance = 1; break;
+            case 7: distance = 2 + rng() % 6; break;
+            case 8: distance = 8 + rng() % 8; break;
+            case 9: distance = r.maxDistance; break;
+            default: distance = 16 + rng() % 400; break;
+            }
+            distance = std::min(distance, expected.size());
+            unsigned length = 3 + rng() % (kind % 2 ? 40 : 256);
+            if (r.longLengths && rng() % 8 == 0)
+                length = 259 + rng() % 20000;
+            w.FixedMatch(length, static_cast<unsigned>(distance), deflate64);
+            for (unsigned i = 0; i < length; ++i)
+                expected.push_back(expected[expected.size() - distance]);
+        }
+        w.FixedSymbol(256);
+        const Bytes stream = w.Finish();
+
+        Bytes out;
+        EXPECT_EQ(DecodeBuffer(r.method, 0, stream.data(), stream.size(), out, expected.size()), drOk) << r.name;
+        EXPECT_TRUE(out == expected) << r.name << ": " << out.size() << " of " << expected.size() << " bytes";
+        if (!deflate64) {
+            Bytes zout;
+            EXPECT_EQ(ZlibInflate(stream, zout, expected.size()), Z_STREAM_END) << r.name;
+            EXPECT_TRUE(zout == expected) << r.name;
         }
     }
 }

@@ -51,3 +51,32 @@ TEST(Crc32, AcceleratedMatchesPortableAtEveryLengthAndSplit)
         bytewise = Crc32Byte(bytewise, b);
     EXPECT_EQ(~bytewise, whole);
 }
+
+// Each folding method the processor offers agrees with the portable path at every
+// length around its block sizes (16, 64 and 128 bytes, and the 256-bit lanes), at
+// odd alignments and from a running register that is not the initial one.
+TEST(Crc32, EveryAvailableMethodMatchesPortable)
+{
+    std::mt19937 rng(11);
+    std::vector<uint8_t> data(5000);
+    for (auto& b : data)
+        b = static_cast<uint8_t>(rng());
+    const struct {
+        TCrc32Method method;
+        const char* name;
+    } methods[] = {{TCrc32Method::WideClmul, "wide clmul"}, {TCrc32Method::Clmul, "clmul"}};
+    for (const auto& m : methods) {
+        if (!Crc32MethodAvailable(m.method))
+            continue;
+        for (size_t offset : {0u, 5u, 16u, 31u}) {
+            for (size_t len = 0; len <= 1100; ++len) {
+                const uint8_t* p = data.data() + offset;
+                ASSERT_EQ(Crc32UpdateWith(m.method, 0x9E3779B9u, p, len), Crc32UpdatePortable(0x9E3779B9u, p, len))
+                    << m.name << ", offset " << offset << ", length " << len;
+            }
+        }
+        EXPECT_EQ(~Crc32UpdateWith(m.method, Crc32Initial, data.data(), data.size()),
+                  ~Crc32UpdatePortable(Crc32Initial, data.data(), data.size()))
+            << m.name;
+    }
+}
