@@ -113,10 +113,13 @@ void TMainform::ConnectWriterEvents()
 {
     using quiba::TVUDEvu;
     TVUDEvu& e = *engine_;
-    e.OnStartZipInfo = [this](TVUDEvu&, int numFiles, int64_t totalBytes, quiba::TEndCentral&, bool&) {
+    e.OnStartZipInfo = [this](TVUDEvu& sender, int numFiles, int64_t totalBytes, quiba::TEndCentral&, bool&) {
         log_->AddInfo(QStringLiteral("Beggining zip"));
         log_->AddDetail(QStringLiteral("Number of files to be zipped: %1").arg(numFiles));
         log_->AddDetail(QStringLiteral("Total bytes to process: ") + FormatSize(static_cast<double>(totalBytes)));
+        if (!sender.Password.empty())
+            log_->AddDetail(sender.Encryption == quiba::TEncryption::Aes256 ? QStringLiteral("Encryption: AES-256")
+                                                                           : QStringLiteral("Encryption: Traditional"));
     };
     e.OnStartZip = [this](TVUDEvu&, const std::string&, quiba::TZipHeaderInfo&, bool&) {
         CancelRequested = false;

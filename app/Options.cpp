@@ -85,6 +85,8 @@ void DefineOptions(TOptionsManager& store)
         {optShowAssocDialog, general, "ShowAssocDialog", true, otBoolean},
         {optDosNames, add, "DosNames", false, otBoolean},
         {optStoreLinks, add, "StoreLinks", true, otBoolean},
+        // Off: a password encrypts with the traditional cipher, on: with AES-256.
+        {optAesEncryption, add, "AesEncryption", false, otBoolean},
     };
     static_assert(std::size(rows) == optCount);
     for (const Row& row : rows) {

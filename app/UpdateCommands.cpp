@@ -83,6 +83,7 @@ void TMainform::AddButClick()
         engine.Store83Names = dialog.DosNames().isChecked();
         engine.DosNames = dialog.NamesForOldTools().isChecked();
         engine.StoreSymLinks = dialog.StoreLinks().isChecked();
+        engine.Encryption = dialog.UsesAes() ? quiba::TEncryption::Aes256 : quiba::TEncryption::Traditional;
         engine.ZipAction = ZipActionOf(dialog.ExistingComponents());
         entries = dialog.Entries();
         storePaths = dialog.SaveFolderInfo().isChecked();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -140,7 +141,9 @@ TAddForm::TAddForm(TOptionsManager& options, quiba::TVOZEvOvo& engine, TPrompts&
       fileModel_(new QFileSystemModel(this)), tree_(new QTreeView(this)), filter_(new QLineEdit(kAllFiles, this)),
       files_(new QTreeView(this)), selection_(new TSelectionList(this)),
       sort_(new QPushButton(QStringLiteral("Sort"), this)),
-      status_(new QLabel(QStringLiteral("Select Files To Add"), this)), level_(new QSpinBox(this)),
+      status_(new QLabel(QStringLiteral("Select Files To Add"), this)),
+      encryptionLabel_(new QLabel(QStringLiteral("Encryption:"), this)), encryption_(new QComboBox(this)),
+      level_(new QSpinBox(this)),
       dos83_(new QCheckBox(QStringLiteral("Store as DOS 8.3 filenames (short)"), this)),
       oldToolNames_(new QCheckBox(QStringLiteral("Write names for old DOS tools"), this)),
       storeLinks_(new QCheckBox(QStringLiteral("Store symbolic links as links"), this)),
@@ -197,6 +200,14 @@ TAddForm::TAddForm(TOptionsManager& options, quiba::TVOZEvOvo& engine, TPrompts&
     connect(remove, &QPushButton::clicked, this, &TAddForm::RemoveClicked);
     connect(sort_, &QPushButton::toggled, this, &TAddForm::SortToggled);
     connect(password, &QPushButton::clicked, this, &TAddForm::PasswordClicked);
+
+    // How a password encrypts: the traditional cipher every old tool reads, or AES-256.
+    // The choice only matters once a password is given.
+    encryption_->addItem(QStringLiteral("Traditional (compatible with old tools)"));
+    encryption_->addItem(QStringLiteral("AES-256 (strong)"));
+    encryption_->setCurrentIndex(options_.GetOption(optAesEncryption).toBool() ? 1 : 0);
+    encryptionLabel_->setBuddy(encryption_);
+    EnableEncryptionChoice();
 
     // The selection list: double-click or "&Execute" (F9) opens the selected entries.
     selection_->OnDropFiles = [this](const QStringList& paths) { AddDroppedFiles(paths); };
@@ -256,6 +267,11 @@ TAddForm::TAddForm(TOptionsManager& options, quiba::TVOZEvOvo& engine, TPrompts&
     for (QPushButton* b : {selectAll, addWildcard, addFolder, addFiles, remove, sort_, password})
         buttonRow->addWidget(b);
     standardLayout->addLayout(buttonRow);
+    auto* encryptionRow = new QHBoxLayout;
+    encryptionRow->addStretch();
+    encryptionRow->addWidget(encryptionLabel_);
+    encryptionRow->addWidget(encryption_);
+    standardLayout->addLayout(encryptionRow);
     standardLayout->addWidget(selection_, 1);
 
     // Page "Advanced".
@@ -471,6 +487,19 @@ void TAddForm::PasswordClicked()
     TEnterPwd box(this);
     if (prompts_.RunDialog(box) == QDialog::Accepted)
         engine_.Password = box.Password().toStdString();
+    EnableEncryptionChoice();
+}
+
+void TAddForm::EnableEncryptionChoice()
+{
+    const bool passwordGiven = !engine_.Password.empty();
+    encryptionLabel_->setEnabled(passwordGiven);
+    encryption_->setEnabled(passwordGiven);
+}
+
+bool TAddForm::UsesAes() const
+{
+    return encryption_->currentIndex() == 1;
 }
 
 void TAddForm::BrowseRootClicked()
@@ -522,6 +551,7 @@ void TAddForm::StoreValues()
     options_.SetOption(optDOS83Names, dos83_->isChecked());
     options_.SetOption(optDosNames, oldToolNames_->isChecked());
     options_.SetOption(optStoreLinks, storeLinks_->isChecked());
+    options_.SetOption(optAesEncryption, UsesAes());
     options_.SetOption(optReplaceMode, ExistingComponents());
     options_.SetOption(optRootDirWildcards, rootDir_->text());
     options_.SetOption(optSaveFolderInfo, saveFolders_->isChecked());

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QFileSystemModel;
 class QLabel;
 class QLineEdit;
@@ -57,6 +58,12 @@ public:
     TSelectionList& SelectionList() { return *selection_; }
     QPushButton& SortButton() { return *sort_; }
     QLabel& StatusLine() { return *status_; }
+    // Beside "Password...": "Encryption:" with "Traditional (compatible with old tools)"
+    // (index 0) and "AES-256 (strong)" (index 1), enabled once a password is given.
+    QLabel& EncryptionLabel() { return *encryptionLabel_; }
+    QComboBox& Encryption() { return *encryption_; }
+    // The choice of the encryption box: true for AES-256.
+    bool UsesAes() const;
     // Advanced page.
     QSpinBox& CompressionLevel() { return *level_; }
     QCheckBox& DosNames() { return *dos83_; }
@@ -107,6 +114,7 @@ private:
     void Append(const QString& entry);
     void ScrollToLast();
     void FolderChanged();
+    void EnableEncryptionChoice();
     void StoreValues();
     void WriteMirrorValues();
 
@@ -121,6 +129,8 @@ private:
     TSelectionList* selection_;
     QPushButton* sort_;
     QLabel* status_;
+    QLabel* encryptionLabel_;
+    QComboBox* encryption_;
     QSpinBox* level_;
     QCheckBox* dos83_;
     QCheckBox* oldToolNames_;

@@ -34,7 +34,7 @@ protected:
 TEST_F(OptionStore, FreshProfileGivesEveryDefault)
 {
     auto store = Load();
-    ASSERT_EQ(store->Count(), 45);
+    ASSERT_EQ(store->Count(), optCount);
     EXPECT_EQ(store->Option(optLogTBHeight).ValueName, "LogTBHeight");
     EXPECT_EQ(store->Option(optAddLasDir).ValueName, "LasDir");
     EXPECT_EQ(store->Option(optQuibaPath).KeyPath, "SOFTWARE\\Quiba");
@@ -46,6 +46,8 @@ TEST_F(OptionStore, FreshProfileGivesEveryDefault)
     EXPECT_EQ(store->GetOption(optReplaceMode).toInt(), 1);
     EXPECT_FALSE(store->GetOption(optDosNames).toBool());
     EXPECT_TRUE(store->GetOption(optStoreLinks).toBool());
+    EXPECT_EQ(store->Option(optAesEncryption).ValueName, "AesEncryption");
+    EXPECT_FALSE(store->GetOption(optAesEncryption).toBool());  // traditional encryption
     EXPECT_TRUE(store->GetOption(optStartupTips).toBool());
     EXPECT_FALSE(store->GetOption(optShowOutput).toBool());
     EXPECT_EQ(store->GetOption(optOpenDlgInitialDir).toString(), DefaultFolder());
