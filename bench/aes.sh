@@ -43,16 +43,15 @@ median() {
         start=$(date +%s.%N)
         eval "$command" >/dev/null 2>&1 || { echo "failed: $command" >&2; exit 1; }
         end=$(date +%s.%N)
-        times+=("$(echo "$end - $start" | bc -l)")
+        times+=("$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')")
     done
     printf '%s\n' "${times[@]}" | sort -g | sed -n "$(((REPS + 1) / 2))p"
 }
 
 row() {
     local label=$1 ours=$2 theirs=$3
-    printf '%-34s %9.1f MB/s %9.1f MB/s %8.2f\n' "$label" \
-        "$(echo "$BYTES / 1000000 / $ours" | bc -l)" "$(echo "$BYTES / 1000000 / $theirs" | bc -l)" \
-        "$(echo "$ours / $theirs" | bc -l)"
+    awk -v label="$label" -v bytes="$BYTES" -v ours="$ours" -v theirs="$theirs" \
+        'BEGIN { printf "%-34s %9.1f MB/s %9.1f MB/s %8.2f\n", label, bytes / 1e6 / ours, bytes / 1e6 / theirs, ours / theirs }'
 }
 
 printf '%-34s %14s %14s %8s\n' "AES-256, $MB MB stored" "quiba-cli" "7z" "ratio"
