@@ -292,6 +292,7 @@ bool TMainform::FillList(const QString& status, bool cancellable, const std::fun
             QCoreApplication::processEvents();
             // A close waiting for the run stops any filling, cancellable or not.
             if ((cancellable || ClosePending) && CancelRequested) {
+                listModel_->Clear();
                 list_->setUpdatesEnabled(true);
                 EndProgress();
                 if (cancelAction)
@@ -300,13 +301,13 @@ bool TMainform::FillList(const QString& status, bool cancellable, const std::fun
             }
         }
         rows.push_back(TArchiveListModel::RowFromEngine(*engine_, i));
+        // Every row filled is indexed, also those the filter field holds back for now;
+        // here, between the turns of the event loop, and not after them in one piece.
+        listModel_->SetEntryIndex(FullNameOf(rows.back()), rows.back().entryIndex);
     }
     listModel_->BeginFill();
     for (TListRow& row : rows)
         listModel_->AddRow(std::move(row));
-    // Every row filled is indexed, also those the filter field holds back for now.
-    for (int r = 0; r < listModel_->FilledCount(); ++r)
-        listModel_->SetEntryIndex(FullNameOf(listModel_->FilledRow(r)), listModel_->FilledRow(r).entryIndex);
     listModel_->EndFill();
     EndProgress();
     list_->setUpdatesEnabled(true);

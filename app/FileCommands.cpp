@@ -242,6 +242,9 @@ void TMainform::TestZip()
     QString canceled;
     {
         TEngineRunGuard running(*this);
+        // A line and a verdict for each entry: written in chunks, so that tens of
+        // thousands of entries do not hold the window.
+        TLogDisplay::TBatch logBatch(*log_);
         auto logVerdict = [this](int i, const QString& verdict) {
             log_->AddCommand(QStringLiteral("Testing ") + QString::fromStdString(engine_->EntryPath(i)) +
                              QString::fromStdString(engine_->EntryName(i)));

@@ -61,9 +61,23 @@ QString LogTimeText(const QTime& time)
 }
 
 TLogDisplay::TLogDisplay(QPlainTextEdit& editor, const TOptionsManager* options)
-    : editor_(editor), options_(options), highlighter_(new LogHighlighter(editor))
+    : editor_(editor), options_(options), highlighter_(new LogHighlighter(editor)), flushTimer_(new QTimer(this))
 {
     editor_.setReadOnly(true);
+    flushTimer_->setSingleShot(true);
+    flushTimer_->setInterval(kChunkMilliseconds);
+    connect(flushTimer_, &QTimer::timeout, this, [this] { Flush(); });
+}
+
+TLogDisplay::TBatch::TBatch(TLogDisplay& log) : log_(log)
+{
+    ++log_.batches_;
+}
+
+TLogDisplay::TBatch::~TBatch()
+{
+    if (--log_.batches_ == 0)
+        log_.Flush();
 }
 
 TLogDisplay::~TLogDisplay()
@@ -95,22 +109,45 @@ void TLogDisplay::Add(int kind, const QString& text)
 
 void TLogDisplay::Append(const QString& line, int kind)
 {
+    waiting_.push_back({line, kind});
+    if (batches_ == 0 || waiting_.size() >= kChunkLines) {
+        Flush();
+        return;
+    }
+    if (!flushTimer_->isActive())
+        flushTimer_->start();
+}
+
+void TLogDisplay::Flush() const
+{
+    flushTimer_->stop();
+    if (waiting_.isEmpty())
+        return;
     QTextDocument* document = editor_.document();
-    const bool empty = document->isEmpty() && document->blockCount() == 1;
+    bool empty = document->isEmpty() && document->blockCount() == 1;
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
-    if (!empty)
-        cursor.insertBlock();
-    // The kind must be on the block before its text is laid out, so the highlighter
-    // sees it on the first paint.
-    cursor.block().setUserState(kind);
-    cursor.insertText(line);
-    highlighter_->rehighlightBlock(cursor.block());
+    // One edit for all the lines: the document is laid out, highlighted and its
+    // scroll range worked out once, not once a line.
+    cursor.beginEditBlock();
+    for (const TLine& line : waiting_) {
+        if (!empty)
+            cursor.insertBlock();
+        empty = false;
+        // The kind must be on the block before its text is laid out, so the
+        // highlighter sees it on the first paint.
+        cursor.block().setUserState(line.kind);
+        cursor.insertText(line.text);
+    }
+    cursor.endEditBlock();
+    waiting_.clear();
     editor_.verticalScrollBar()->setValue(editor_.verticalScrollBar()->maximum());
 }
 
 void TLogDisplay::Clear()
 {
+    waiting_.clear();
+    flushTimer_->stop();
     editor_.clear();
 }
 
@@ -122,6 +159,7 @@ void TLogDisplay::ShowPanel()
 
 void TLogDisplay::CopySelection() const
 {
+    Flush();
     QGuiApplication::clipboard()->setText(editor_.textCursor().selectedText().replace(QChar::ParagraphSeparator,
                                                                                       QLatin1Char('\n')));
 }
@@ -149,6 +187,7 @@ void TLogDisplay::Legend()
 
 QStringList TLogDisplay::Lines() const
 {
+    Flush();
     QStringList lines;
     if (editor_.document()->isEmpty())
         return lines;
@@ -159,6 +198,7 @@ QStringList TLogDisplay::Lines() const
 
 QList<int> TLogDisplay::LineKinds() const
 {
+    Flush();
     QList<int> kinds;
     if (editor_.document()->isEmpty())
         return kinds;

@@ -36,6 +36,7 @@
 #include "Resources.h"
 #include "NameEncodingMenu.h"
 #include "QuibaListView.h"
+#include "SelectedRowCount.h"
 #include "write/VUDEvu.h"
 #include "FormPlacement.h"
 #include "ListExtendedStyles.h"
@@ -413,7 +414,7 @@ void TMainform::SyncToolbarButtons()
 
 int TMainform::SelectedCount() const
 {
-    return static_cast<int>(list_->Details().selectionModel()->selectedRows().size());
+    return SelectedRowCount(*list_->Details().selectionModel());
 }
 
 QTreeView& TMainform::ArchiveList()
@@ -585,8 +586,13 @@ void TMainform::RunEnded()
 
 void TMainform::ProcessEngineMessages()
 {
+    // Only a run holds the other commands back (TEngineRunGuard): an engine call made
+    // outside one (reopening the archive after a tool) lets no click start another
+    // command in the middle of it.
+    if (!EngineRunning)
+        return;
     QCoreApplication::processEvents();
-    if (CancelRequested && EngineRunning)
+    if (CancelRequested)
         engine_->Cancel();
 }
 

@@ -3,10 +3,10 @@
 // window did not answer: the longest gap between two turns of its event loop, seen by
 // a timer that fires every 5 ms. Beside the longest gap in wall time it gives the
 // longest in processor time of the window's thread: the program's own share, which
-// stays the same when other work on the machine holds the processor. With --all it then extracts
-// the archive, removes one entry and saves the comment (the archive is changed: give
-// it a copy). Runs offscreen; every question is answered with its default button, the
-// extract dialog with every file into a temporary folder.
+// stays the same when other work on the machine holds the processor. With --all it
+// then extracts the archive, removes one entry and saves the comment (the archive is
+// changed: give it a copy). Runs offscreen; every question is answered with its
+// default button, the extract dialog with every file into a temporary folder.
 //
 //   quiba_window_bench [--all] ARCHIVE
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLocale>
@@ -139,4 +141,70 @@ TEST_F(LogTest, LegendColoursSaveAndCopy)
     editor_.setTextCursor(cursor);
     log_->CopySelection();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "[09:05:03] Green: Command\n");
+}
+
+namespace {
+
+// Turns the event loop until the editor holds text or two seconds have passed.
+bool WaitForText(const QPlainTextEdit& editor)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (editor.document()->isEmpty() && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return !editor.document()->isEmpty();
+}
+
+}  // namespace
+
+TEST_F(LogTest, BatchWritesItsLinesInChunksWithTheirTextsAndKinds)
+{
+    {
+        TLogDisplay::TBatch batch(*log_);
+        log_->AddCommand("Testing a.txt");
+        log_->AddDetail("OK");
+        log_->AddError("Damaged");
+        // Nothing reaches the editor before the chunk is due...
+        EXPECT_TRUE(editor_.document()->isEmpty());
+        // ...and the timer writes it while the event loop turns, the batch still open.
+        ASSERT_TRUE(WaitForText(editor_));
+        EXPECT_EQ(editor_.toPlainText(), "[09:05:03] Testing a.txt\n           OK\n[09:05:03] Damaged");
+        log_->AddCommand("Testing b.txt");
+        // Reading the log writes what waits.
+        EXPECT_EQ(log_->Lines().last(), "[09:05:03] Testing b.txt");
+        log_->AddDetail("OK");
+        EXPECT_EQ(editor_.document()->blockCount(), 4);
+    }
+    // The batch's end writes the rest: every line as it would have been written alone,
+    // coloured by its kind.
+    EXPECT_EQ(editor_.document()->blockCount(), 5);
+    EXPECT_EQ(log_->Lines(), (QStringList{"[09:05:03] Testing a.txt", "           OK", "[09:05:03] Damaged",
+                                          "[09:05:03] Testing b.txt", "           OK"}));
+    EXPECT_EQ(log_->LineKinds(), (QList<int>{lkCommand, lkCommand, lkError, lkCommand, lkCommand}));
+    const QTextBlock damaged = editor_.document()->findBlockByNumber(2);
+    ASSERT_FALSE(damaged.layout()->formats().isEmpty());
+    EXPECT_EQ(damaged.layout()->formats().first().format.foreground().color(), QColor(255, 0, 0));
+    const QTextBlock testing = editor_.document()->findBlockByNumber(3);
+    ASSERT_FALSE(testing.layout()->formats().isEmpty());
+    EXPECT_EQ(testing.layout()->formats().first().format.foreground().color(), QColor(0, 128, 0));
+}
+
+TEST_F(LogTest, BatchWritesAFullChunkAtOnceNestedBatchesEndWithTheOuterAndClearDropsWaitingLines)
+{
+    TLogDisplay::TBatch outer(*log_);
+    {
+        TLogDisplay::TBatch inner(*log_);
+        for (int i = 0; i < TLogDisplay::kChunkLines - 1; ++i)
+            log_->AddOther(QString::number(i));
+        EXPECT_TRUE(editor_.document()->isEmpty());
+        log_->AddOther("last of the chunk");
+        EXPECT_EQ(editor_.document()->blockCount(), TLogDisplay::kChunkLines);
+        EXPECT_EQ(editor_.document()->lastBlock().text(), "[09:05:03] last of the chunk");
+        log_->AddOther("waiting");
+    }
+    // The inner batch's end leaves the line waiting for the outer one.
+    EXPECT_EQ(editor_.document()->blockCount(), TLogDisplay::kChunkLines);
+    log_->Clear();
+    log_->AddStatus("after clearing");
+    EXPECT_EQ(log_->Lines(), QStringList{"[09:05:03] after clearing"});
 }
