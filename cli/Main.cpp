@@ -34,7 +34,9 @@ const char* const kMainHelp =
     "  3  the archive cannot be read (missing, a folder, not a zip archive, damaged)\n"
     "\n"
     "Passwords are never taken from the command line: use --password to be asked\n"
-    "on the terminal (echo off) or --password-file FILE.\n";
+    "on the terminal (echo off) or --password-file FILE. add encrypts with the\n"
+    "traditional zip cipher, which every tool reads, or with --aes with AES-256\n"
+    "(read by 7-Zip, WinZip and Quiba, not by old tools).\n";
 
 struct Command {
     const char* name;
