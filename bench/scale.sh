@@ -74,6 +74,8 @@ EOF
 
 declare -A TIME
 now() { date +%s.%N; }
+LoadAverage() { cut -d' ' -f1-3 /proc/loadavg; }
+LOAD_BEFORE=$(LoadAverage)
 
 # measure KEY PREPARE COMMAND: runs PREPARE (untimed) then COMMAND, REPS times, and
 # keeps the median; a failing command marks the figure FAIL.
@@ -127,6 +129,9 @@ rm -f work.zip
 echo
 echo "quiba-cli against Info-ZIP on many entries, on /dev/shm; median of $REPS run(s)."
 echo "ratio = quiba-cli's time / Info-ZIP's time"
+# The machine's load while the figures were taken: ratios from a busy machine are less
+# steady, so the load goes with them.
+echo "load average (1, 5, 15 min) before the runs: $LOAD_BEFORE; after: $(LoadAverage)"
 echo
 printf '%-15s %-10s %-10s %-8s %s\n' "operation" "quiba-cli" "Info-ZIP" "ratio" "target"
 for row in "test empty:1s" "list empty:1s" "test small:3" "extract small:1.5" "remove one:2" "add 5,000:1.5"; do

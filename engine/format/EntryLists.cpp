@@ -97,7 +97,18 @@ std::vector<TZipHeaderInfo*> SortStably(std::vector<TZipHeaderInfo*> items, TZip
 
 bool TMasterListBuilder::Add(std::unique_ptr<TZipHeaderInfo>& entry)
 {
-    if (!keys_.insert(Key(*entry)).second)
+    const TPlace place = Key(*entry);
+    if (inOrder_ && (entries_.empty() || Key(*entries_.back()) < place)) {
+        entries_.push_back(std::move(entry));
+        return true;
+    }
+    if (inOrder_) {
+        inOrder_ = false;
+        keys_.reserve(entries_.size() * 2);
+        for (const auto& taken : entries_)
+            keys_.insert(Key(*taken));
+    }
+    if (!keys_.insert(place).second)
         return false;
     entries_.push_back(std::move(entry));
     return true;
@@ -105,8 +116,8 @@ bool TMasterListBuilder::Add(std::unique_ptr<TZipHeaderInfo>& entry)
 
 void TMasterListBuilder::MoveInto(TSortedZip& master)
 {
-    std::sort(entries_.begin(), entries_.end(),
-              [](const auto& a, const auto& b) { return Key(*a) < Key(*b); });
+    if (!inOrder_)
+        std::sort(entries_.begin(), entries_.end(), [](const auto& a, const auto& b) { return Key(*a) < Key(*b); });
     master.SetCapacity(std::max(master.Capacity(), master.Count() + Count()));
     // In physical order every Add appends; the keys are distinct, so none raises.
     for (auto& entry : entries_) {
@@ -115,6 +126,7 @@ void TMasterListBuilder::MoveInto(TSortedZip& master)
     }
     entries_.clear();
     keys_.clear();
+    inOrder_ = true;
 }
 
 std::unique_ptr<TSortedZip> BuildSortedView(const TSortedZip& master, TZipSortMode mode)

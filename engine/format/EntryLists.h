@@ -41,6 +41,10 @@ private:
     };
 
     std::vector<std::unique_ptr<TZipHeaderInfo>> entries_;
+    // While the entries arrive in physical order (nearly every archive lists them so)
+    // a new place is new when it lies beyond the last: no set is kept. The first entry
+    // out of order fills the set with every place so far, and the set decides after.
+    bool inOrder_ = true;
     std::unordered_set<TPlace, TPlaceHash> keys_;
 };
 

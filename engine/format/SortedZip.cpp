@@ -1,29 +1,19 @@
 #include "format/SortedZip.h"
 
 #include "base/DosDateTime.h"
+#include "format/ZipNames.h"
 
 namespace quiba {
 namespace {
-
-// A stored name as its two parts, directory then file name, so that names can be
-// compared without joining them: sorting 50,000 entries by name compares about a
-// million pairs, and joining both sides each time was most of the cost of a read.
-struct TJoinedName {
-    std::string_view First;
-    std::string_view Second;
-    size_t Size() const { return First.size() + Second.size(); }
-    uint8_t At(size_t i) const
-    {
-        return static_cast<uint8_t>(i < First.size() ? First[i] : Second[i - First.size()]);
-    }
-};
 
 uint8_t FoldCase(uint8_t c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c;
 }
 
-// As CompareNamesNoCase on the joined names; with foldCase off, byte order.
+// As CompareNamesNoCase on the joined names, compared in their parts: sorting 50,000
+// entries by name compares about a million pairs, and joining both sides each time was
+// most of the cost of a read. With foldCase off, byte order.
 int CompareJoined(const TJoinedName& a, const TJoinedName& b, bool foldCase)
 {
     const size_t n = std::min(a.Size(), b.Size());

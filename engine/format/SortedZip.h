@@ -30,6 +30,19 @@ public:
     {
     }
 
+    // Entries mostly arrive in the list's order (a directory read in physical order, a
+    // run writing one entry after another): one comparison with the last item then
+    // places an entry where bisection would take about twenty. The position is the one
+    // bisection gives, the list being in order.
+    int Add(TZipHeaderInfo* item) override
+    {
+        if (!Empty() && Compare(Last(), item) < 0) {
+            InsertAt(Count(), item);
+            return Count() - 1;
+        }
+        return TSortedObjectList<TZipHeaderInfo>::Add(item);
+    }
+
     // Negative when item goes before key. The date and size orders never report
     // equality, so a new key goes after every item it ties with (insertion order).
     int Compare(const TZipHeaderInfo* item, const TZipHeaderInfo* key) const override;

@@ -73,16 +73,24 @@ void TZipHeaderInfo::SetComment(std::string_view text)
         comment_->resize(CommentLength);
 }
 
+quiba::EncodedName TZipHeaderInfo::EncodeName() const
+{
+    return EncodeStoredName(TJoinedName{directory_, fileName_}, TNameCodec{oemNames_, nameEncoding_}, HostSystem(),
+                            (Flags & kFlagUtf8) != 0);
+}
+
 std::string TZipHeaderInfo::EncodedName() const
 {
-    return EncodeStoredName(StoredName(), TNameCodec{oemNames_, nameEncoding_}, HostSystem(), (Flags & kFlagUtf8) != 0)
-        .bytes;
+    return EncodeName().bytes;
 }
 
 uint16_t TZipHeaderInfo::FlagsForStore() const
 {
-    const quiba::EncodedName name =
-        EncodeStoredName(StoredName(), TNameCodec{oemNames_, nameEncoding_}, HostSystem(), (Flags & kFlagUtf8) != 0);
+    return FlagsFor(EncodeName());
+}
+
+uint16_t TZipHeaderInfo::FlagsFor(const quiba::EncodedName& name) const
+{
     // A comment goes out as it is held, in UTF-8: bit 11 says so too when the name's
     // bytes read the same as UTF-8 (a code page name would be misread under it).
     const bool utf8Comment = comment_ && !platform::IsAscii(*comment_) && platform::IsValidUtf8(*comment_) &&
@@ -92,14 +100,18 @@ uint16_t TZipHeaderInfo::FlagsForStore() const
 
 void TZipHeaderInfo::RecomputeNameLength()
 {
-    const size_t length = EncodedName().size();
+    // An ASCII name goes out byte for byte under every codec: its length needs no
+    // encoding (setting the codec of a fresh entry, once per header read, costs nothing).
+    size_t length = directory_.size() + fileName_.size();
+    if (!platform::IsAscii(directory_) || !platform::IsAscii(fileName_))
+        length = EncodeName().bytes.size();
     NameLength = static_cast<uint16_t>(std::min<size_t>(length, 0xFFFF));
 }
 
-void TZipHeaderInfo::SetNameFromDisk(const std::string& raw, uint8_t host)
+void TZipHeaderInfo::SetNameFromDisk(std::string_view raw, uint8_t host)
 {
-    SplitStoredName(DecodeStoredName(raw, TNameCodec{oemNames_, nameEncoding_}, host, (Flags & kFlagUtf8) != 0),
-                    directory_, fileName_);
+    DecodeStoredName(raw, TNameCodec{oemNames_, nameEncoding_}, host, (Flags & kFlagUtf8) != 0, directory_,
+                     fileName_);
 }
 
 namespace {
@@ -117,11 +129,27 @@ int64_t ReadUpTo(TStream& stream, uint8_t* buffer, int64_t count)
     return got;
 }
 
-bool ReadName(TStream& stream, uint16_t length, std::string& raw)
-{
-    raw.assign(length, '\0');
-    return length == 0 || ReadUpTo(stream, reinterpret_cast<uint8_t*>(raw.data()), length) == length;
-}
+// A header's name bytes, read without a heap copy when short (nearly every name is):
+// a directory of 50,000 entries would otherwise allocate 50,000 buffers to throw away.
+class TRawName {
+public:
+    bool Read(TStream& stream, uint16_t length)
+    {
+        char* buffer = small_;
+        if (length > sizeof small_) {
+            large_.resize(length);
+            buffer = large_.data();
+        }
+        view_ = {buffer, length};
+        return length == 0 || ReadUpTo(stream, reinterpret_cast<uint8_t*>(buffer), length) == length;
+    }
+    std::string_view View() const { return view_; }
+
+private:
+    char small_[512];
+    std::string large_;
+    std::string_view view_;
+};
 
 }  // namespace
 
@@ -151,8 +179,8 @@ bool TZipHeaderInfo::LoadCentral(TStream*& stream, const TNextDiskFunc& nextDisk
         return fail();
 
     const uint16_t nameLength = GetU16(h + 28);
-    std::string raw;
-    if (!ReadName(*stream, nameLength, raw))
+    TRawName raw;
+    if (!raw.Read(*stream, nameLength))
         return fail();
 
     VersionMadeBy = GetU16(h + 4);
@@ -175,7 +203,7 @@ bool TZipHeaderInfo::LoadCentral(TStream*& stream, const TNextDiskFunc& nextDisk
     comment_.reset();
     MatchedForRun = false;
     Selected = false;
-    SetNameFromDisk(raw, HostSystem());
+    SetNameFromDisk(raw.View(), HostSystem());
     return true;
 }
 
@@ -190,8 +218,8 @@ bool TZipHeaderInfo::LoadLocal(TStream& stream)
     if (ReadUpTo(stream, h, sizeof h) != static_cast<int64_t>(sizeof h) || GetU32(h) != kLocalHeaderSignature)
         return fail();
     const uint16_t nameLength = GetU16(h + 26);
-    std::string raw;
-    if (!ReadName(stream, nameLength, raw))
+    TRawName raw;
+    if (!raw.Read(stream, nameLength))
         return fail();
 
     VersionNeeded = GetU16(h + 4);
@@ -212,16 +240,19 @@ bool TZipHeaderInfo::LoadLocal(TStream& stream)
     ExternalAttributes = 0;
     CentralHeaderOffset = 0;
     comment_.reset();
-    SetNameFromDisk(raw, kHostMsDos);
+    SetNameFromDisk(raw.View(), kHostMsDos);
     return true;
 }
 
 void TZipHeaderInfo::StoreCentral(TStream& stream)
 {
-    const std::string name = EncodedName();
-    Flags = FlagsForStore();
+    const quiba::EncodedName encoded = EncodeName();
+    const std::string& name = encoded.bytes;
+    Flags = FlagsFor(encoded);
     NameLength = static_cast<uint16_t>(name.size());
     RefreshZip64Central(*this);
+    // With a Zip64 block both sizes go there and the classic fields say so.
+    const bool zip64 = NeedsZip64Central(*this);
     CentralExtraLength = static_cast<uint16_t>(CentralExtra.size());
     uint8_t h[kCentralHeaderSize];
     PutU32(h, kCentralHeaderSignature);
@@ -231,8 +262,8 @@ void TZipHeaderInfo::StoreCentral(TStream& stream)
     PutU16(h + 10, CompressionMethod);
     PutU32(h + 12, DosDateTime);
     PutU32(h + 16, Crc32);
-    PutU32(h + 20, Classic32(CompressedSize));
-    PutU32(h + 24, Classic32(UncompressedSize));
+    PutU32(h + 20, zip64 ? 0xFFFFFFFFu : Classic32(CompressedSize));
+    PutU32(h + 24, zip64 ? 0xFFFFFFFFu : Classic32(UncompressedSize));
     PutU16(h + 28, NameLength);
     PutU16(h + 30, CentralExtraLength);
     // Only text actually held is written, and the stored length always says how much.
@@ -253,8 +284,9 @@ void TZipHeaderInfo::StoreCentral(TStream& stream)
 
 void TZipHeaderInfo::StoreLocal(TStream& stream)
 {
-    const std::string name = EncodedName();
-    Flags = FlagsForStore();
+    const quiba::EncodedName encoded = EncodeName();
+    const std::string& name = encoded.bytes;
+    Flags = FlagsFor(encoded);
     NameLength = static_cast<uint16_t>(name.size());
     // With a Zip64 block both sizes go there and the classic fields say so.
     const bool zip64 = HasZip64Local(*this);

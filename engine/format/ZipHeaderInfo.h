@@ -14,6 +14,8 @@
 
 namespace quiba {
 
+struct EncodedName;  // format/ZipNames.h
+
 // Asked by LoadCentral when the central directory continues on the next disk of a set:
 // replaces stream by the next disk's stream (positioned at its start). Returns false
 // when there is no next disk.
@@ -104,9 +106,13 @@ public:
     bool Selected = false;
 
 private:
+    // The name's bytes and flag as StoreLocal and StoreCentral write them: encoded once
+    // for both the name and the flags.
+    quiba::EncodedName EncodeName() const;
+    uint16_t FlagsFor(const quiba::EncodedName& name) const;
     void RecomputeNameLength();
     // host: the header's host (a local header names none: MS-DOS).
-    void SetNameFromDisk(const std::string& raw, uint8_t host);
+    void SetNameFromDisk(std::string_view raw, uint8_t host);
 
     std::string fileName_;
     std::string directory_;

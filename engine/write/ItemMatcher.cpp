@@ -14,7 +14,7 @@ TItemMatcher::TItemMatcher(std::vector<std::string> items, TItems kind, const TS
     // entries are walked once against the items' names (there are usually far fewer
     // items than entries).
     std::vector<std::string> names(items_.size());
-    std::unordered_map<std::string, bool> namesAnEntry;
+    std::unordered_map<std::string, bool, TStoredNameHash<false>, TStoredNameEqual<false>> namesAnEntry;
     for (size_t i = 0; i < items_.size(); ++i) {
         const std::string& item = items_[i];
         if (kind == TItems::StoredNames && HasWildcards(item)) {
@@ -26,7 +26,8 @@ TItemMatcher::TItemMatcher(std::vector<std::string> items, TItems kind, const TS
         namesAnEntry.emplace(names[i], false);
     }
     for (int e = 0; e < entries.Count() && !namesAnEntry.empty(); ++e) {
-        const auto found = namesAnEntry.find(entries.Get(e)->StoredName());
+        const TZipHeaderInfo& entry = *entries.Get(e);
+        const auto found = namesAnEntry.find(TJoinedName{entry.Directory(), entry.FileName()});
         if (found != namesAnEntry.end())
             found->second = true;
     }
@@ -41,9 +42,12 @@ TItemMatcher::TItemMatcher(std::vector<std::string> items, TItems kind, const TS
     }
 }
 
-int TItemMatcher::FirstOpen(std::unordered_map<std::string, TPositions>& table, const std::string& key)
+template <class Table>
+int TItemMatcher::FirstOpen(Table& table, const TJoinedName& name)
 {
-    const auto found = table.find(key);
+    if (table.empty())
+        return -1;
+    const auto found = table.find(name);
     if (found == table.end())
         return -1;
     TPositions& run = found->second;
@@ -56,13 +60,15 @@ int TItemMatcher::Match(const TZipHeaderInfo& entry)
 {
     if (openCount_ == 0)
         return -1;
-    const std::string name = entry.StoredName();
-    const std::string lower = LowerAscii(name);
+    const TJoinedName name{entry.Directory(), entry.FileName()};
     int best = FirstOpen(exact_, name);
-    const int folded = FirstOpen(folded_, lower);
+    const int folded = FirstOpen(folded_, name);
     if (folded >= 0 && (best < 0 || folded < best))
         best = folded;
-    const std::string fileName = patterns_.empty() ? std::string() : LowerAscii(entry.FileName());
+    if (patterns_.empty())
+        return best;
+    const std::string lower = LowerAscii(entry.StoredName());
+    const std::string fileName = LowerAscii(entry.FileName());
     for (const TPattern& pattern : patterns_) {
         if (best >= 0 && pattern.position > best)
             break;

@@ -21,6 +21,7 @@
 
 #include "format/SortedZip.h"
 #include "format/ZipHeaderInfo.h"
+#include "format/ZipNames.h"
 #include "write/StoredNames.h"
 
 namespace quiba {
@@ -51,7 +52,12 @@ private:
         std::vector<int> positions;
         size_t next = 0;
     };
-    int FirstOpen(std::unordered_map<std::string, TPositions>& table, const std::string& key);
+    // Tables by name, looked up with an entry's two name parts (no joined copy per
+    // entry); Fold: without regard to case.
+    template <bool Fold>
+    using TTable = std::unordered_map<std::string, TPositions, TStoredNameHash<Fold>, TStoredNameEqual<Fold>>;
+    template <class Table>
+    int FirstOpen(Table& table, const TJoinedName& name);
 
     std::vector<std::string> items_;
     std::vector<bool> isPattern_;
@@ -59,8 +65,8 @@ private:
     size_t openCount_ = 0;
     // Items naming an entry exactly, by that name; all other plain items by their name
     // in lower case.
-    std::unordered_map<std::string, TPositions> exact_;
-    std::unordered_map<std::string, TPositions> folded_;
+    TTable<false> exact_;
+    TTable<true> folded_;
     struct TPattern {
         int position;
         std::string lowered;

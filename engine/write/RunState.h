@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 #include "base/Stream.h"
@@ -16,10 +16,39 @@
 #include "format/EndCentral.h"
 #include "format/SortedZip.h"
 #include "format/ZipHeaderInfo.h"
+#include "format/ZipNames.h"
 
 namespace quiba {
 
 class TMultiVolumeWriter;
+
+// The stored names of the new archive's entries, exact: names that differ in letter
+// case alone are two entries. The set holds the entries themselves (NewMaster owns
+// them, and a name does not change once its entry is in the new archive) rather than
+// copies of their names, and is looked up with a whole name or an entry's parts. It is
+// one open-addressed table: a run copying 50,000 entries makes no allocation per name,
+// and freeing it is freeing one block.
+class TNewNames {
+public:
+    // Takes the entry's name; false when an entry of that name is there already.
+    bool Insert(const TZipHeaderInfo& entry);
+    bool Contains(std::string_view name) const;
+    // Answers as a set of names does (0 or 1), for callers written against one.
+    size_t count(std::string_view name) const { return Contains(name) ? 1 : 0; }
+    void Reserve(size_t count);
+
+private:
+    struct TSlot {
+        size_t hash = 0;
+        const TZipHeaderInfo* entry = nullptr;  // none: the slot is free
+    };
+    // The slot holding the name, or the free slot where it would go.
+    size_t Probe(const TJoinedName& name, size_t hash) const;
+    void Rehash(size_t slotCount);
+
+    std::vector<TSlot> slots_;  // a power of two long, never more than half full
+    size_t count_ = 0;
+};
 
 struct TRunState {
     TRunState();
@@ -33,7 +62,7 @@ struct TRunState {
     // The new archive's entries in physical order, and their stored names (exact: names
     // that differ in letter case alone are two entries).
     std::unique_ptr<TSortedZip> NewMaster;
-    std::unordered_set<std::string> NewNames;
+    TNewNames NewNames;
     TEndCentral NewEnd;
     uint64_t TotalBytes = 0;
     uint64_t BytesDone = 0;

@@ -249,7 +249,7 @@ void TUpdateRun::TakeOverEntries()
     TItemMatcher matcher(std::move(items_),
                          RemoveMode() ? TItemMatcher::TItems::StoredNames : TItemMatcher::TItems::Files,
                          host_.NameRule(), master);
-    state_.NewNames.reserve(static_cast<size_t>(master.Count()) + matcher.OpenCount());
+    state_.NewNames.Reserve(static_cast<size_t>(master.Count()) + matcher.OpenCount());
     // Progress counts the data of the kept entries too; an entry left out or replaced
     // takes its share out again.
     for (int i = 0; i < master.Count(); ++i)
@@ -398,9 +398,10 @@ void TUpdateRun::AddToNewLists(std::unique_ptr<TZipHeaderInfo> entry)
 {
     // A hash set rather than a sorted list: inserting 50,000 names in the middle of
     // a sorted array moves pointers quadratically.
-    if (!state_.NewNames.insert(entry->StoredName()).second)
+    if (!state_.NewNames.Insert(*entry))
         throw EListError("Duplicate Object index");
-    state_.NewMaster->Add(entry.release());
+    state_.NewMaster->Add(entry.get());
+    entry.release();
     ++state_.NewEnd.EntriesOnDisk;
     ++state_.NewEnd.TotalEntries;
 }

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "format/EntryLists.h"
@@ -97,6 +99,104 @@ TEST(VOZEvOvoViews, MasterListInAnyArrivalOrderAndDuplicatesRefused)
             EXPECT_EQ(master[i]->DiskStart, reference[i]->DiskStart);
             EXPECT_EQ(master[i]->LocalHeaderOffset, reference[i]->LocalHeaderOffset);
         }
+    }
+}
+
+// Bisection alone, as every Add placed an entry before the in-order shortcut.
+class TBisectionZip : public TSortedZip {
+public:
+    using TSortedZip::TSortedZip;
+    int Add(TZipHeaderInfo* item) override { return TSortedObjectList<TZipHeaderInfo>::Add(item); }
+};
+
+// Adding entries one by one places each where bisection alone places it, and returns
+// the same index, in every order and duplicate policy, whether the entries arrive in
+// the list's order (the shortcut), against it, or shuffled.
+TEST(VOZEvOvoViews, AddPlacesEntriesWhereBisectionDoes)
+{
+    std::mt19937 rng(1612);
+    for (int round = 0; round < 12; ++round) {
+        auto master = RandomMaster(rng, 1 + static_cast<int>(rng() % 200));
+        for (int mode = ByName; mode <= ByNone; ++mode) {
+            const auto m = static_cast<TZipSortMode>(mode);
+            const auto sorted = m == ByNone ? nullptr : BuildSortedView(*master, m);
+            std::vector<TZipHeaderInfo*> inOrder(sorted ? sorted->begin() : master->begin(),
+                                                 sorted ? sorted->end() : master->end());
+            std::vector<TZipHeaderInfo*> against(inOrder.rbegin(), inOrder.rend());
+            std::vector<TZipHeaderInfo*> shuffled = inOrder;
+            std::shuffle(shuffled.begin(), shuffled.end(), rng);
+            for (const auto* arrival : {&inOrder, &against, &shuffled})
+                for (const TDuplicates policy : {dupAccept, dupIgnore, dupError}) {
+                    TSortedZip list(policy, false);
+                    TBisectionZip reference(policy, false);
+                    list.SortType = reference.SortType = m;
+                    for (TZipHeaderInfo* entry : *arrival) {
+                        int got = 0, expected = 0;
+                        bool raised = false, referenceRaised = false;
+                        try {
+                            got = list.Add(entry);
+                        } catch (const EListError&) {
+                            raised = true;
+                        }
+                        try {
+                            expected = reference.Add(entry);
+                        } catch (const EListError&) {
+                            referenceRaised = true;
+                        }
+                        ASSERT_EQ(raised, referenceRaised) << "mode " << mode << " round " << round;
+                        ASSERT_EQ(got, expected) << "mode " << mode << " round " << round;
+                    }
+                    ASSERT_EQ(Sequence(list), Sequence(reference)) << "mode " << mode << " round " << round;
+                }
+        }
+    }
+}
+
+// Places (disk, local header offset) arriving in the orders directories list them:
+// each is taken unless an earlier one had the same place, and the list comes out in
+// physical order. The builder keeps no set while places ascend, so the rows cover the
+// moment it starts one: a repeat of the last place, of an earlier one, a place before
+// the last that is new, and repeats after that.
+TEST(VOZEvOvoViews, MasterListBuilderRefusesRepeatsBeforeAndAfterTheFirstOutOfOrderPlace)
+{
+    using TPlace = std::pair<uint16_t, uint64_t>;
+    struct Row { const char* what; std::vector<TPlace> places; std::vector<bool> taken; };
+    const Row rows[] = {
+        {"ascending", {{0, 0}, {0, 10}, {0, 20}, {1, 0}, {1, 5}}, {true, true, true, true, true}},
+        {"last repeated", {{0, 0}, {0, 10}, {0, 10}, {0, 20}}, {true, true, false, true}},
+        {"first repeated", {{0, 0}, {0, 10}, {0, 20}, {0, 0}, {0, 30}}, {true, true, true, false, true}},
+        {"new place back, then repeats", {{0, 10}, {0, 30}, {0, 20}, {0, 20}, {0, 30}, {0, 40}, {0, 10}},
+         {true, true, true, false, false, true, false}},
+        {"same offset on other disks", {{1, 7}, {0, 7}, {2, 7}, {0, 7}, {1, 7}}, {true, true, true, false, false}},
+        {"descending", {{0, 40}, {0, 30}, {0, 20}, {0, 30}, {0, 0}}, {true, true, true, false, true}},
+        {"one", {{0, 0}}, {true}},
+    };
+    for (const Row& row : rows) {
+        TMasterListBuilder builder;
+        std::vector<TPlace> expected;
+        for (size_t i = 0; i < row.places.size(); ++i) {
+            auto entry = std::make_unique<TZipHeaderInfo>();
+            entry->DiskStart = row.places[i].first;
+            entry->LocalHeaderOffset = row.places[i].second;
+            const bool taken = builder.Add(entry);
+            EXPECT_EQ(taken, row.taken[i]) << row.what << " place " << i;
+            // A refused entry stays with the caller.
+            EXPECT_EQ(entry == nullptr, taken) << row.what << " place " << i;
+            if (taken)
+                expected.push_back(row.places[i]);
+        }
+        std::sort(expected.begin(), expected.end());
+        TSortedZip master(dupError, true);
+        builder.MoveInto(master);
+        std::vector<TPlace> got;
+        for (const TZipHeaderInfo* entry : master)
+            got.emplace_back(entry->DiskStart, entry->LocalHeaderOffset);
+        EXPECT_EQ(got, expected) << row.what;
+        // The builder starts afresh: the places it held are free again.
+        auto again = std::make_unique<TZipHeaderInfo>();
+        again->DiskStart = row.places[0].first;
+        again->LocalHeaderOffset = row.places[0].second;
+        EXPECT_TRUE(builder.Add(again)) << row.what;
     }
 }
 
