@@ -19,6 +19,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "CliRun.h"
 #include "DamagedEntries.h"
 #include "LegacyNamedArchive.h"
 #include "TestSupport.h"
@@ -28,22 +29,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CliResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using CliResult = CliRun;
 
-// Runs quiba-cli in folder with the given (already quoted) arguments; standard input
-// is empty, so the program never waits for an answer.
 CliResult RunCli(const fs::path& folder, const std::string& args, const std::string& input = "/dev/null")
 {
-    TempDir errDir;
-    const std::string errFile = errDir / "stderr";
-    const auto r = RunCommand("(cd " + Quote(folder.string()) + " && " + Quote(QUIBA_CLI_BINARY) + " " + args + " <" +
-                              Quote(input) + " 2>" + Quote(errFile) + ")");
-    const auto err = ReadFile(errFile);
-    return {r.exitCode, r.output, std::string(err.begin(), err.end())};
+    return RunCliIn(folder, args, input);
 }
 
 std::string Text(const std::string& path)
