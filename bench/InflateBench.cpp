@@ -109,21 +109,30 @@ double SecondsFor(const std::vector<Item>& items, const Decoder& decode, bool& o
     return static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
 }
 
-// Best MB/s (of uncompressed output) over a few rounds of at least ~0.3 s each.
-double Throughput(const std::vector<Item>& items, const Decoder& decode, bool& ok)
+// Best MB/s (of uncompressed output) of each decoder. The decoders take turns, one
+// timed pass of at least 50 ms each per round, so that a change in the machine's load
+// touches all of them alike; the best pass of each counts. ok[i] says whether every
+// output of decoder i was right.
+std::vector<double> TakeTurns(const std::vector<Item>& items, const std::vector<Decoder>& decoders,
+                              std::vector<bool>& ok)
 {
     size_t total = 0;
     for (const auto& i : items)
         total += i.size;
-    double best = 0;
-    for (int round = 0; round < 3; ++round) {
-        int reps = 0;
-        double seconds = 0;
-        do {
-            seconds += SecondsFor(items, decode, ok);
-            ++reps;
-        } while (seconds < 0.3);
-        best = std::max(best, static_cast<double>(total) * reps / seconds / 1e6);
+    std::vector<double> best(decoders.size(), 0.0);
+    ok.assign(decoders.size(), true);
+    for (int round = 0; round < 15; ++round) {
+        for (size_t d = 0; d < decoders.size(); ++d) {
+            int reps = 0;
+            double seconds = 0;
+            bool good = true;
+            do {
+                seconds += SecondsFor(items, decoders[d], good);
+                ++reps;
+            } while (seconds < 0.05);
+            ok[d] = ok[d] && good;
+            best[d] = std::max(best[d], static_cast<double>(total) * reps / seconds / 1e6);
+        }
     }
     return best;
 }
@@ -177,16 +186,21 @@ void RunOn(const char* name, const std::vector<Bytes>& files)
         return good;
     };
 
-    bool ok = true, peersOk = true;
-    double o = Throughput(items, ours, ok);
-    double z = Throughput(items, [&](const Item& i) { return zlibDecode(i, true); }, peersOk);
-    double l = Throughput(items, [&](const Item& i) { return libdeflateDecode(i, true); }, peersOk);
-    double zRaw = Throughput(items, [&](const Item& i) { return zlibDecode(i, false); }, peersOk);
-    double lRaw = Throughput(items, [&](const Item& i) { return libdeflateDecode(i, false); }, peersOk);
+    const std::vector<Decoder> decoders = {
+        ours,
+        [&](const Item& i) { return zlibDecode(i, true); },
+        [&](const Item& i) { return libdeflateDecode(i, true); },
+        [&](const Item& i) { return zlibDecode(i, false); },
+        [&](const Item& i) { return libdeflateDecode(i, false); },
+    };
+    std::vector<bool> good;
+    const std::vector<double> speed = TakeTurns(items, decoders, good);
     libdeflate_free_decompressor(ld);
+    const bool ok = std::all_of(good.begin(), good.end(), [](bool g) { return g; });
+    const double o = speed[0], z = speed[1], l = speed[2], zRaw = speed[3], lRaw = speed[4];
 
     std::printf("inflate, %s: %zu files, %.1f MB -> %.1f MB deflated%s\n", name, files.size(), total / 1e6,
-                packedTotal / 1e6, ok && peersOk ? "" : "  ** OUTPUT MISMATCH **");
+                packedTotal / 1e6, ok ? "" : "  ** OUTPUT MISMATCH **");
     std::printf("  with CRC-32:  quiba %7.1f MB/s   zlib %7.1f MB/s   libdeflate %7.1f MB/s   "
                 "quiba/zlib %.2f   quiba/libdeflate %.2f\n",
                 o, z, l, o / z, o / l);
