@@ -39,7 +39,7 @@ void TEndCentral::Assign(const TEndCentral& source)
     CommentOffset = source.CommentOffset;
 }
 
-bool TEndCentral::Locate(TStream& stream)
+bool TEndCentral::Locate(TStream& stream, TDirectoryPlace place)
 {
     const int64_t size = stream.Size();
     if (size < static_cast<int64_t>(kEndCentralSize))
@@ -71,7 +71,7 @@ bool TEndCentral::Locate(TStream& stream)
         CommentLength = GetU16(p + 20);
         CommentOffset = size - window + i + static_cast<int64_t>(kEndCentralSize);
         comment_.reset();
-        Zip64 = ReadZip64End(stream, size - window + i, *this);
+        Zip64 = ReadZip64End(stream, size - window + i, *this, place);
         return true;
     }
     return false;

@@ -25,8 +25,8 @@ public:
     // 65557 bytes back). An empty stream is a new, empty archive (true). Loads the
     // counters, the comment length and CommentOffset, not the comment text. The Zip64
     // record, when a locator stands before the end record, gives the counters instead
-    // (Zip64 says how that went).
-    bool Locate(TStream& stream);
+    // (Zip64 says how that went); place says where that record's directory lies.
+    bool Locate(TStream& stream, TDirectoryPlace place = TDirectoryPlace::AsRecorded);
     // Writes the Zip64 record and locator when the values need them, then the 22 fixed
     // bytes and the comment.
     void Store(TStream& stream) const;

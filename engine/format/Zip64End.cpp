@@ -37,8 +37,9 @@ struct TZip64Values {
 };
 
 // Reads a record at position that must end by limit; its values must describe a
-// directory that lies before it (on its part) and has room for its headers.
-bool ReadRecord(TStream& stream, int64_t position, int64_t limit, TZip64Values& v)
+// directory that lies before it (on its part, or from the start of the file) and has
+// room for its headers.
+bool ReadRecord(TStream& stream, int64_t position, int64_t limit, TDirectoryPlace place, TZip64Values& v)
 {
     uint8_t r[kZip64EndSize];
     if (position < 0 || position + static_cast<int64_t>(kZip64EndSize) > limit ||
@@ -59,6 +60,8 @@ bool ReadRecord(TStream& stream, int64_t position, int64_t limit, TZip64Values& 
     if (v.totalEntries > v.centralSize / kCentralHeaderSize)
         return false;
     const uint64_t here = static_cast<uint64_t>(position);
+    if (place == TDirectoryPlace::AtStart)
+        return v.centralSize <= here;
     if (v.centralDisk == v.thisDisk && (v.centralOffset > here || v.centralSize > here - v.centralOffset))
         return false;
     return true;
@@ -66,7 +69,7 @@ bool ReadRecord(TStream& stream, int64_t position, int64_t limit, TZip64Values& 
 
 }  // namespace
 
-TZip64EndState ReadZip64End(TStream& stream, int64_t endRecordPosition, TEndCentral& end)
+TZip64EndState ReadZip64End(TStream& stream, int64_t endRecordPosition, TEndCentral& end, TDirectoryPlace place)
 {
     const int64_t locatorPosition = endRecordPosition - static_cast<int64_t>(kZip64LocatorSize);
     uint8_t l[kZip64LocatorSize];
@@ -83,9 +86,9 @@ TZip64EndState ReadZip64End(TStream& stream, int64_t endRecordPosition, TEndCent
     // The record is where the locator says; an archive with bytes put in front of it
     // has it right before the locator instead.
     const int64_t besideLocator = locatorPosition - static_cast<int64_t>(kZip64EndSize);
-    const bool found = ReadRecord(stream, static_cast<int64_t>(recordOffset), locatorPosition, v) ||
+    const bool found = ReadRecord(stream, static_cast<int64_t>(recordOffset), locatorPosition, place, v) ||
                        (static_cast<uint64_t>(besideLocator) != recordOffset &&
-                        ReadRecord(stream, besideLocator, locatorPosition, v));
+                        ReadRecord(stream, besideLocator, locatorPosition, place, v));
     if (!found)
         return TZip64EndState::Broken;
     end.ThisDisk = static_cast<uint16_t>(v.thisDisk);

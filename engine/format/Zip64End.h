@@ -17,6 +17,15 @@ inline constexpr uint32_t kZip64LocatorSignature = 0x07064B50;  // "PK" 06 07
 inline constexpr size_t kZip64EndSize = 56;
 inline constexpr size_t kZip64LocatorSize = 20;
 
+// Where the directory that the records describe lies: at the offset they give, on the
+// archive's parts (the archive itself), or at the start of the file that holds the
+// records (the copy of a set's directory written beside its first volume, whose
+// offset names a place on the set's volumes, not in the copy).
+enum class TDirectoryPlace {
+    AsRecorded,
+    AtStart,
+};
+
 enum class TZip64EndState {
     Absent,   // no locator before the end record: the classic values stand
     Applied,  // the record's values replaced the classic ones
@@ -25,9 +34,11 @@ enum class TZip64EndState {
 
 // Looks for the locator right before the end record at endRecordPosition and takes the
 // counts, size and offset from the record it points at. The record must lie on this
-// part, before the locator, and its values must fit between the start of the file and
-// the record: anything else is Broken and the end record is left as it was.
-TZip64EndState ReadZip64End(TStream& stream, int64_t endRecordPosition, TEndCentral& end);
+// part, before the locator, and the directory it describes must fit between the start
+// of the file and the record (for a directory AtStart: its size alone): anything else
+// is Broken and the end record is left as it was.
+TZip64EndState ReadZip64End(TStream& stream, int64_t endRecordPosition, TEndCentral& end,
+                            TDirectoryPlace place = TDirectoryPlace::AsRecorded);
 
 // True when a count, the directory's size or its offset needs the Zip64 records.
 bool NeedsZip64End(const TEndCentral& end);

@@ -98,10 +98,14 @@ bool ApplyZip64Local(TZipHeaderInfo& entry, std::span<const uint8_t> extra)
     return true;
 }
 
+bool NeedsZip64Sizes(const TZipHeaderInfo& entry)
+{
+    return entry.UncompressedSize >= kSaturated32 || entry.CompressedSize >= kSaturated32;
+}
+
 bool NeedsZip64Central(const TZipHeaderInfo& entry)
 {
-    return entry.UncompressedSize >= kSaturated32 || entry.CompressedSize >= kSaturated32 ||
-           entry.LocalHeaderOffset >= kSaturated32;
+    return NeedsZip64Sizes(entry) || entry.LocalHeaderOffset >= kSaturated32;
 }
 
 void RefreshZip64Central(TZipHeaderInfo& entry)
@@ -114,11 +118,13 @@ void RefreshZip64Central(TZipHeaderInfo& entry)
         entry.CentralExtra = std::move(others);
         return;
     }
+    // Both sizes whenever there is a block. Info-ZIP's unzip 6.0 takes a size from a
+    // block also when the header before had a value of 0xFFFFFFFF in that field: a block
+    // holding only an offset, behind an entry of exactly 0xFFFFFFFF bytes, is misread.
+    // (Python's zipfile and 7-Zip write both sizes in the same way.)
     std::vector<uint8_t> values;
-    if (entry.UncompressedSize >= kSaturated32)
-        Put64(values, entry.UncompressedSize);
-    if (entry.CompressedSize >= kSaturated32)
-        Put64(values, entry.CompressedSize);
+    Put64(values, entry.UncompressedSize);
+    Put64(values, entry.CompressedSize);
     if (entry.LocalHeaderOffset >= kSaturated32)
         Put64(values, entry.LocalHeaderOffset);
     std::vector<uint8_t> extra;
@@ -134,10 +140,12 @@ void ReserveZip64Local(TZipHeaderInfo& entry)
 {
     if (HasZip64Local(entry))
         return;
+    const std::vector<uint8_t> others = WithoutExtraBlock(entry.LocalExtra, kExtraZip64);
     const uint8_t room[16] = {};
     std::vector<uint8_t> extra;
     AppendExtraBlock(extra, kExtraZip64, room);
-    extra.insert(extra.end(), entry.LocalExtra.begin(), entry.LocalExtra.end());
+    if (extra.size() + others.size() <= 0xFFFF)
+        extra.insert(extra.end(), others.begin(), others.end());
     entry.LocalExtra = std::move(extra);
     entry.LocalExtraLength = static_cast<uint16_t>(std::min<size_t>(entry.LocalExtra.size(), 0xFFFF));
     entry.VersionNeeded = std::max(entry.VersionNeeded, kVersionZip64);

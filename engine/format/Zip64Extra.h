@@ -25,14 +25,19 @@ bool ApplyZip64Local(TZipHeaderInfo& entry, std::span<const uint8_t> extra);
 // True when a value of the entry does not fit its classic central header field.
 bool NeedsZip64Central(const TZipHeaderInfo& entry);
 
+// True when a size of the entry does not fit its classic field.
+bool NeedsZip64Sizes(const TZipHeaderInfo& entry);
+
 // Puts the central header's block into the entry's CentralExtra: the block any earlier
-// writer left is dropped, and a new one holding the values that do not fit is placed
-// first when there are any (the version needed is then raised to 4.5).
+// writer left is dropped, and a new one is placed first when a value does not fit. It
+// holds both sizes (the header's classic size fields then say 0xFFFFFFFF), then the
+// offset when that does not fit; the version needed is raised to 4.5.
 void RefreshZip64Central(TZipHeaderInfo& entry);
 
 // Gives the local extra field a block with room for both sizes, so that a file whose
 // size is not known to fit (it may grow, or compress badly) can be described once its
-// data is written. The local header's length then stays the same.
+// data is written. The local header's length then stays the same. A block too short
+// for both sizes is replaced; the other blocks follow when the field can hold them all.
 void ReserveZip64Local(TZipHeaderInfo& entry);
 
 // True when the local extra field holds a Zip64 block.

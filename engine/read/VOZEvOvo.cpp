@@ -673,7 +673,7 @@ bool TVOZEvOvo::SwitchToLastPart()
 // up to the cut, and the scan completes it.)
 bool TVOZEvOvo::EndRecordUsable(TStream& stream, bool isCopy)
 {
-    if (!endCentral_.Locate(stream))
+    if (!endCentral_.Locate(stream, isCopy ? TDirectoryPlace::AtStart : TDirectoryPlace::AsRecorded))
         return false;
     const TEndCentral& end = endCentral_;
     // A Zip64 locator whose record is missing or lies leaves the saturated classic

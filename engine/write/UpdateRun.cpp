@@ -351,8 +351,14 @@ void TUpdateRun::CopyEntry(std::unique_ptr<TZipHeaderInfo> entry, uint64_t oldOf
     source.Seek(static_cast<int64_t>(oldOffset) + 30 + GetU16(header + 26), soBeginning);
     entry->LocalExtra.resize(GetU16(header + 28));
     source.ReadBuffer(entry->LocalExtra.data(), static_cast<int64_t>(entry->LocalExtra.size()));
-    // A local header with a Zip64 block is followed by a descriptor with 8-byte sizes.
-    const bool wideDescriptor = HasZip64Local(*entry);
+    // A local header with a Zip64 block is followed by a descriptor with 8-byte sizes,
+    // and so is one of an entry whose sizes do not fit 4 bytes: writers that stream
+    // (Java's, Go's) give such a header no block and the sizes only in the descriptor.
+    const bool wideDescriptor = HasZip64Local(*entry) || NeedsZip64Sizes(*entry);
+    // Those sizes go into a block, as a new entry's do: the classic fields then say
+    // 0xFFFFFFFF, which no reader can take for a size without the block.
+    if (NeedsZip64Sizes(*entry))
+        ReserveZip64Local(*entry);
     entry->DiskStart = static_cast<uint16_t>(state_.CurrentDisk);
     entry->StoreLocal(*state_.Output);
     CopyRaw(source, entry->CompressedSize);

@@ -56,15 +56,22 @@ int main(int argc, char** argv)
         else if (d.method == 6)
             Write(root / "Explode", seed, SizedInput(static_cast<uint8_t>(d.flags >> 1), d.statedSize, d.payload));
     }
-    // The directory reader starts from an archive in the Zip64 form and from the same
-    // archive with each lie in its Zip64 end record (settings byte 0).
+    // The directory reader and extraction start from an archive in the Zip64 form and
+    // from the same archive with each lie in its Zip64 end record and locator, or in
+    // its first entry's Zip64 block (settings byte 0).
     const std::vector<uint8_t> sound = Zip64Archive();
-    Write(root / "ReadDirectory", "zip64", std::string(1, '\0') + std::string(sound.begin(), sound.end()));
-    int lie = 0;
-    for (const auto& [name, values] : Zip64Lies()) {
-        const std::vector<uint8_t> bytes = Zip64Archive(values);
-        Write(root / "ReadDirectory", "zip64-lie" + std::to_string(++lie),
-              std::string(1, '\0') + std::string(bytes.begin(), bytes.end()));
+    for (const char* target : {"ReadDirectory", "Extract"})
+        Write(root / target, "zip64", std::string(1, '\0') + std::string(sound.begin(), sound.end()));
+    const std::pair<const char*, std::vector<std::pair<std::string, TZip64Lie>>> lieSets[] = {
+        {"zip64-lie", Zip64Lies()}, {"zip64-entry-lie", Zip64EntryLies()}};
+    for (const auto& [prefix, lies] : lieSets) {
+        int lie = 0;
+        for (const auto& [name, values] : lies) {
+            const std::vector<uint8_t> bytes = Zip64Archive(values);
+            const std::string seed = prefix + std::to_string(++lie);
+            for (const char* target : {"ReadDirectory", "Extract"})
+                Write(root / target, seed, std::string(1, '\0') + std::string(bytes.begin(), bytes.end()));
+        }
     }
     // Archives built to fill the disk, both forms of overlapping entries: for the
     // directory reader (which refuses them) and, read for listing, for extraction.

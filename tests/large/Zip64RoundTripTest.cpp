@@ -10,10 +10,8 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <system_error>
 
-#include <stdlib.h>
-
+#include "LargeArchives.h"
 #include "VUDEvuTestSupport.h"
 
 using namespace quiba;
@@ -25,21 +23,6 @@ namespace {
 constexpr uint64_t kBigSize = 5ull << 30;
 constexpr int kManyEntries = 70000;
 const std::string kSmallData = "a small file beside a very large one\n";
-
-// The archives are written where they cost least: in memory (/dev/shm) when it has
-// room for one at a time, else in the temporary folder. Children (the peers) follow.
-void PreferMemoryTempFolder()
-{
-    std::error_code ec;
-    const auto space = fs::space("/dev/shm", ec);
-    if (!ec && space.available > 3 * kBigSize)
-        setenv("TMPDIR", "/dev/shm", 1);
-}
-
-bool HavePeers()
-{
-    return HasTool("unzip") && HasTool("zip") && HasTool("7z") && HasTool("python3");
-}
 
 // The contents of entry i of the many-entries folder.
 std::string ManyData(int i)
@@ -170,7 +153,7 @@ TEST(Zip64RoundTrip, FiveGiBFileWrittenByUsPassesThePeers)
 {
     if (!HavePeers())
         GTEST_SKIP() << "unzip, zip, 7z or python3 missing";
-    PreferMemoryTempFolder();
+    PreferMemoryTempFolder(kBigSize);
     TempDir dir;
     MakeBigFiles(dir.Path() / "src");
     const std::string archive = dir / "big.zip";
@@ -193,7 +176,7 @@ TEST(Zip64RoundTrip, FiveGiBFileWrittenByPeersReadsBack)
 {
     if (!HavePeers())
         GTEST_SKIP() << "unzip, zip, 7z or python3 missing";
-    PreferMemoryTempFolder();
+    PreferMemoryTempFolder(kBigSize);
     TempDir dir;
     const fs::path src = dir.Path() / "src";
     MakeBigFiles(src);
@@ -222,7 +205,7 @@ TEST(Zip64RoundTrip, SeventyThousandEntriesBothWays)
 {
     if (!HavePeers())
         GTEST_SKIP() << "unzip, zip, 7z or python3 missing";
-    PreferMemoryTempFolder();
+    PreferMemoryTempFolder(kBigSize);
     TempDir dir;
     const fs::path src = dir.Path() / "src";
     MakeManyFiles(src);

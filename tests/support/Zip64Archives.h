@@ -27,11 +27,14 @@ inline const std::vector<TStoredFile>& Zip64ArchiveFiles()
     return files;
 }
 
-// What may be wrong with the Zip64 end record the archive carries.
+// What may be wrong with the Zip64 end record the archive carries, or with the Zip64
+// block of the first entry's central header.
 struct TZip64Lie {
     uint64_t entries = 0;        // added to the true count
     uint64_t centralOffset = 0;  // added to the true offset
     uint64_t locatorOffset = 0;  // added to where the record is
+    uint64_t firstSize = 0;      // when not 0, both sizes of the first entry
+    uint64_t firstOffset = 0;    // added to the first entry's local header offset
 };
 
 inline void AppendBytes(std::vector<uint8_t>& out, const void* bytes, size_t size)
@@ -53,6 +56,12 @@ inline std::vector<uint8_t> Zip64Archive(const TZip64Lie& lie = {})
         PutU64(values.data() + 16, offset);
         std::vector<uint8_t> localExtra;
         AppendExtraBlock(localExtra, kExtraZip64, std::span<const uint8_t>(values.data(), 16));
+        if (offset == 0 && lie.firstSize != 0) {
+            PutU64(values.data(), lie.firstSize);
+            PutU64(values.data() + 8, lie.firstSize);
+        }
+        if (offset == 0)
+            PutU64(values.data() + 16, lie.firstOffset);
         std::vector<uint8_t> centralExtra;
         AppendExtraBlock(centralExtra, kExtraZip64, values);
 
@@ -120,6 +129,19 @@ inline std::vector<std::pair<std::string, TZip64Lie>> Zip64Lies()
         {"more entries than the directory has room for", {100, 0, 0}},
         {"directory offset past the record", {0, 1000, 0}},
         {"directory offset of 2^63", {0, uint64_t{1} << 63, 0}},
+    };
+}
+
+// Lies of the first entry's central Zip64 block: the directory reads, the entry is
+// damaged (its data cannot be where and what the block says).
+inline std::vector<std::pair<std::string, TZip64Lie>> Zip64EntryLies()
+{
+    return {
+        {"sizes of 2^63", {0, 0, 0, uint64_t{1} << 63, 0}},
+        {"sizes of 2^64 - 1", {0, 0, 0, ~uint64_t{0}, 0}},
+        {"sizes of 1 TiB, past the end of the file", {0, 0, 0, uint64_t{1} << 40, 0}},
+        {"local header offset of 2^62", {0, 0, 0, 0, uint64_t{1} << 62}},
+        {"local header offset of 2^64 - 1", {0, 0, 0, 0, ~uint64_t{0}}},
     };
 }
 

@@ -57,15 +57,19 @@ struct CentralRow {
 
 }  // namespace
 
-// A value below 0xFFFFFFFF stays in its classic field; 0xFFFFFFFF and more go into the
-// block in the order uncompressed, compressed, offset, and the classic field says so.
-TEST(Zip64Central, BlockHoldsExactlyTheValuesThatDoNotFit)
+// Values below 0xFFFFFFFF stay in their classic fields. When one is 0xFFFFFFFF or more,
+// the block holds both sizes (their classic fields say so), then the offset when that
+// does not fit (unzip 6.0 misreads a block without the sizes behind an entry of exactly
+// 0xFFFFFFFF bytes).
+TEST(Zip64Central, BlockHoldsBothSizesThenAnOffsetThatDoesNotFit)
 {
     const std::vector<CentralRow> rows = {
         {"all fit", 0xFFFFFFFEull, 0xFFFFFFFEull, 0xFFFFFFFEull, {}},
-        {"uncompressed at the mark", 0xFFFFFFFFull, 1000, 0, {0xFFFFFFFFull}},
+        {"uncompressed at the mark", 0xFFFFFFFFull, 1000, 0, {0xFFFFFFFFull, 1000}},
+        {"compressed at the mark", 1000, 0xFFFFFFFFull, 0, {1000, 0xFFFFFFFFull}},
         {"stored 4 GiB", k4GiB, k4GiB, 0, {k4GiB, k4GiB}},
-        {"only the offset", 10, 10, k4GiB + 5, {k4GiB + 5}},
+        {"only the offset", 10, 10, k4GiB + 5, {10, 10, k4GiB + 5}},
+        {"offset at the mark", 10, 10, 0xFFFFFFFFull, {10, 10, 0xFFFFFFFFull}},
         {"sizes and offset", k4GiB + 1, 0xFFFFFFFFull, 0xFFFFFFFFull, {k4GiB + 1, 0xFFFFFFFFull, 0xFFFFFFFFull}},
     };
     for (const CentralRow& row : rows) {
@@ -75,8 +79,9 @@ TEST(Zip64Central, BlockHoldsExactlyTheValuesThatDoNotFit)
         TMemoryStream out;
         entry.StoreCentral(out);
         const uint8_t* h = out.Bytes().data();
-        EXPECT_EQ(GetU32(h + 24), Classic32(row.uncompressed));
-        EXPECT_EQ(GetU32(h + 20), Classic32(row.compressed));
+        const bool block = !row.block.empty();
+        EXPECT_EQ(GetU32(h + 24), block ? 0xFFFFFFFFu : row.uncompressed);
+        EXPECT_EQ(GetU32(h + 20), block ? 0xFFFFFFFFu : row.compressed);
         EXPECT_EQ(GetU32(h + 42), Classic32(row.offset));
         EXPECT_EQ(GetU16(h + 6), row.block.empty() ? 20 : kVersionZip64);
 
@@ -112,7 +117,7 @@ TEST(Zip64Central, OldBlockIsReplacedOrDropped)
     entry.LocalHeaderOffset = 6 * k4GiB;
     TMemoryStream far;
     entry.StoreCentral(far);
-    EXPECT_EQ(Zip64Values(entry.CentralExtra), (std::vector<uint64_t>{6 * k4GiB}));
+    EXPECT_EQ(Zip64Values(entry.CentralExtra), (std::vector<uint64_t>{5, 5, 6 * k4GiB}));
 }
 
 // Values a block is too short for keep their saturated classic value and are reported.
@@ -293,5 +298,50 @@ TEST(Zip64End, HostileRecordsAreBrokenAndLeaveTheClassicValues)
         EXPECT_EQ(end.Zip64, sound ? TZip64EndState::Applied : TZip64EndState::Broken);
         EXPECT_EQ(end.TotalEntries, sound ? row.entries : 0xFFFFu);
         EXPECT_EQ(end.CentralOffset, sound ? row.centralOffset : 0xFFFFFFFFu);
+    }
+}
+
+// The copy of a set's directory holds the directory from its first byte, while its Zip64
+// record keeps the set's offset (a place on the set's last volume, often far beyond the
+// copy's own size). Read as a copy, the record is checked against the copy's start;
+// read as an archive, the same bytes stay refused.
+TEST(Zip64End, DirectoryCopyIsCheckedFromItsStart)
+{
+    constexpr uint64_t kHuge = 0x7FFFFFFFFFFFFFFFull;
+    struct CopyRow {
+        HostileRow tail;
+        TZip64EndState asCopy, asArchive;
+    };
+    const std::vector<CopyRow> rows = {
+        {{"offset on the set's volume", 100, 44, 2, 100, 5000000, kZip64EndSignature},
+         TZip64EndState::Applied, TZip64EndState::Broken},
+        {{"offset of 2^63", 100, 44, 2, 100, kHuge, kZip64EndSignature},
+         TZip64EndState::Applied, TZip64EndState::Broken},
+        {{"directory fills the copy", 100, 44, 2, 100, 0, kZip64EndSignature},
+         TZip64EndState::Applied, TZip64EndState::Applied},
+        {{"directory larger than the copy", 100, 44, 2, 101, 0, kZip64EndSignature},
+         TZip64EndState::Broken, TZip64EndState::Broken},
+        {{"directory size of 2^63", 100, 44, 1, kHuge, 5000000, kZip64EndSignature},
+         TZip64EndState::Broken, TZip64EndState::Broken},
+        {{"2^63 entries", 100, 44, kHuge, 100, 5000000, kZip64EndSignature},
+         TZip64EndState::Broken, TZip64EndState::Broken},
+        {{"locator past the end of the copy", kHuge, 44, 2, 100, 5000000, kZip64EndSignature},
+         TZip64EndState::Broken, TZip64EndState::Broken},
+    };
+    for (const CopyRow& row : rows) {
+        SCOPED_TRACE(row.tail.name);
+        for (const TDirectoryPlace place : {TDirectoryPlace::AtStart, TDirectoryPlace::AsRecorded}) {
+            const bool copy = place == TDirectoryPlace::AtStart;
+            SCOPED_TRACE(copy ? "read as a copy" : "read as an archive");
+            TMemoryStream stream(HostileTail(row.tail));
+            TEndCentral end;
+            ASSERT_TRUE(end.Locate(stream, place));
+            const TZip64EndState expected = copy ? row.asCopy : row.asArchive;
+            EXPECT_EQ(end.Zip64, expected);
+            const bool applied = expected == TZip64EndState::Applied;
+            EXPECT_EQ(end.TotalEntries, applied ? row.tail.entries : 0xFFFFu);
+            EXPECT_EQ(end.CentralSize, applied ? row.tail.centralSize : 0xFFFFFFFFu);
+            EXPECT_EQ(end.CentralOffset, applied ? row.tail.centralOffset : 0xFFFFFFFFu);
+        }
     }
 }
