@@ -586,13 +586,13 @@ void TMainform::RunEnded()
 
 void TMainform::ProcessEngineMessages()
 {
-    // Only a run holds the other commands back (TEngineRunGuard): an engine call made
-    // outside one (reopening the archive after a tool) lets no click start another
-    // command in the middle of it.
-    if (!EngineRunning)
+    // Events are let through only while the window runs something (a run guard, or
+    // Busy): an engine call made outside any (reopening the archive after a tool) lets
+    // no click start another command in the middle of it.
+    if (!EngineRunning && !Busy)
         return;
     QCoreApplication::processEvents();
-    if (CancelRequested)
+    if (CancelRequested && EngineRunning)
         engine_->Cancel();
 }
 
