@@ -12,7 +12,6 @@ constexpr unsigned kMaxFreq = 124;
 constexpr unsigned kIntBits = 7;
 constexpr unsigned kPeriodBits = 7;
 constexpr unsigned kBinScale = 1u << (kIntBits + kPeriodBits);
-constexpr unsigned kUnitSize = TPpmdAllocator::kUnitSize;
 // A state that the decoder escaped from: the symbol is still to be found in a shorter
 // context.
 constexpr int kEscaped = -3;
@@ -298,7 +297,7 @@ uint32_t TPpmdModel::CreateSuccessors(bool skip, uint32_t s1, uint32_t c)
             s = RaiseInList(c, foundSymbol, 1);
         } else {
             s = OneState(c);
-            SetFreq(s, Freq(s) + ((NumStats(Suffix(c)) == 0) & (Freq(s) < 24)));
+            SetFreq(s, Freq(s) + (NumStats(Suffix(c)) == 0 && Freq(s) < 24));
         }
         const uint32_t successor = Successor(s);
         if (successor != upBranch) {

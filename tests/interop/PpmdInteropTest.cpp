@@ -2,7 +2,8 @@
 // corpus, a binary file and an empty file at each level and with chosen memory and
 // order, and a file of a few megabytes in one megabyte of model memory, where the
 // model is restarted (restoration method 0) or cut down (method 1) again and again.
-// Cut short or with a byte changed, an entry fails and leaves no file; Test says so.
+// Under AES-256 too. Cut short or with a byte changed, an entry fails and leaves no
+// file; Test says so.
 
 #include <gtest/gtest.h>
 
@@ -71,13 +72,23 @@ struct SourceFile {
     std::string data;
 };
 
+// The sanitizer build decodes about ten times slower: smaller files there, the large
+// one still several times what fills 1 MiB of model memory at order 16.
+#ifdef __SANITIZE_ADDRESS__
+constexpr size_t kCorpusSize = 100'000;
+constexpr size_t kLargeSize = 600'000;
+#else
+constexpr size_t kCorpusSize = 300'000;
+constexpr size_t kLargeSize = 3'000'000;
+#endif
+
 std::vector<SourceFile> Sources(bool withLarge)
 {
     std::vector<SourceFile> files = {
-        {"corpus.txt", Prose(300000, 1)}, {"records.bin", Records(24000, 2)}, {"empty.dat", ""}};
+        {"corpus.txt", Prose(kCorpusSize, 1)}, {"records.bin", Records(24000, 2)}, {"empty.dat", ""}};
     if (withLarge) {
         std::string large;
-        for (uint32_t part = 0; large.size() < 3'000'000; ++part)
+        for (uint32_t part = 0; large.size() < kLargeSize; ++part)
             large += part % 4 == 3 ? Records(20000, part) : Prose(250000, part + 10);
         files.push_back({"large.dat", large});
     }
@@ -99,7 +110,7 @@ struct Extraction {
     std::map<std::string, std::string> methods;  // entry name -> method name
 };
 
-Extraction ExtractAll(const std::string& archive, const std::string& dest)
+Extraction ExtractAll(const std::string& archive, const std::string& dest, const std::string& password = "")
 {
     Extraction result;
     TVOZEvOvo zip;
@@ -109,6 +120,7 @@ Extraction ExtractAll(const std::string& archive, const std::string& dest)
         result.methods[zip.EntryFullName(i)] = zip.EntryMethod(i);
     zip.SetDestDir(dest);
     zip.DoAll = true;
+    zip.Password = password;
     zip.OnBadCRC = [&](TVOZEvOvo&, uint32_t, uint32_t, int) { ++result.badCrc; };
     zip.Extract();
     return result;
@@ -138,7 +150,9 @@ struct SevenZipRow {
     std::string label;
     std::string switches;
     bool withLarge;
-    int restoreMethod;  // what 7z writes into the parameter word for these switches
+    int restoreMethod;  // what 7z writes into the parameter word (-1: encrypted, not looked at)
+    std::string password;
+    std::string method;  // as the list names it
 };
 
 class PpmdSevenZip : public ::testing::TestWithParam<SevenZipRow> {};
@@ -150,28 +164,31 @@ TEST_P(PpmdSevenZip, ExtractsBitForBit)
     const SevenZipRow& row = GetParam();
     TempDir dir;
     const auto files = Sources(row.withLarge);
-    ASSERT_TRUE(SevenZip(dir, files, row.switches));
-    EXPECT_EQ(FirstEntryParameterWord(Contents(dir / "a.zip")) >> 12, row.restoreMethod);
+    ASSERT_TRUE(SevenZip(dir, files, row.switches + (row.password.empty() ? "" : " -p" + row.password)));
+    if (row.restoreMethod >= 0) {
+        EXPECT_EQ(FirstEntryParameterWord(Contents(dir / "a.zip")) >> 12, row.restoreMethod);
+    }
 
-    const Extraction got = ExtractAll(dir / "a.zip", dir / "out");
+    const Extraction got = ExtractAll(dir / "a.zip", dir / "out", row.password);
     EXPECT_EQ(got.badCrc, 0);
     for (const SourceFile& f : files) {
         EXPECT_EQ(Contents(dir / ("out/" + f.name)), f.data) << f.name;
         if (!f.data.empty()) {
-            EXPECT_EQ(got.methods.at(f.name), "PPMd") << f.name;
+            EXPECT_EQ(got.methods.at(f.name), row.method) << f.name;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, PpmdSevenZip,
-    ::testing::Values(SevenZipRow{"Fastest", "-mm=PPMd -mx=1", false, 0},
-                      SevenZipRow{"Normal", "-mm=PPMd -mx=5", false, 0},
-                      SevenZipRow{"Ultra", "-mm=PPMd -mx=9", false, 1},
-                      SevenZipRow{"Memory16Order8", "-mm=PPMd:mem=16m:o=8", false, 0},
-                      SevenZipRow{"OrderTwo", "-mm=PPMd:mem=1m:o=2", false, 0},
-                      SevenZipRow{"RestartsInOneMiB", "-mm=PPMd:mem=1m:o=16", true, 0},
-                      SevenZipRow{"CutsOffInOneMiB", "-mx=9 -mm=PPMd:mem=1m:o=16", true, 1}),
+    ::testing::Values(SevenZipRow{"Fastest", "-mm=PPMd -mx=1", false, 0, "", "PPMd"},
+                      SevenZipRow{"Normal", "-mm=PPMd -mx=5", false, 0, "", "PPMd"},
+                      SevenZipRow{"Ultra", "-mm=PPMd -mx=9", false, 1, "", "PPMd"},
+                      SevenZipRow{"Memory16Order8", "-mm=PPMd:mem=16m:o=8", false, 0, "", "PPMd"},
+                      SevenZipRow{"OrderTwo", "-mm=PPMd:mem=1m:o=2", false, 0, "", "PPMd"},
+                      SevenZipRow{"RestartsInOneMiB", "-mm=PPMd:mem=1m:o=16", true, 0, "", "PPMd"},
+                      SevenZipRow{"CutsOffInOneMiB", "-mx=9 -mm=PPMd:mem=1m:o=16", true, 1, "", "PPMd"},
+                      SevenZipRow{"UnderAes256", "-mm=PPMd -mem=AES256", false, -1, "s3cret", "AES-256 PPMd"}),
     [](const auto& info) { return info.param.label; });
 
 // ---- damaged entries ----------------------------------------------------------------
