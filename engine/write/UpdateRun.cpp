@@ -7,7 +7,6 @@
 
 #include "write/AddFile.h"
 #include "write/CompressAhead.h"
-#include "write/EntryOrigin.h"
 #include "write/FileListExpander.h"
 #include "write/ItemMatcher.h"
 #include "base/Format.h"
@@ -21,6 +20,7 @@
 #include "platform/FileStamp.h"
 #include "platform/FileStream.h"
 #include "platform/NativePath.h"
+#include "platform/UnixMetadata.h"
 
 namespace quiba {
 
@@ -442,7 +442,9 @@ std::unique_ptr<TCompressAhead> TUpdateRun::StartCompressAhead()
     auto ahead = std::make_unique<TCompressAhead>(workers, std::min(settings_.PackLevel, 9),
                                                   platform::FromNativePath(folder), [this] { host_.CheckCancel(); });
     ahead->Start(items_, [this](const std::string& path) {
-        return !MatchesPatternList(settings_.NoCompressList, NamePart(path)) && !LinkToStore(path, settings_);
+        // Asked with lstat: reading a link moves its access time, which its entry records.
+        return !MatchesPatternList(settings_.NoCompressList, NamePart(path)) &&
+               !(settings_.StoresLinksAsLinks() && platform::IsSymbolicLink(path));
     });
     adder_.SetCompressAhead(ahead.get());
     return ahead;

@@ -16,7 +16,8 @@ using namespace quiba::test;
 namespace {
 
 // Files of many sizes in a few folders: empty, tiny, larger than the compressor's
-// window, text-like and noisy, and a link.
+// window, text-like and noisy. (No link: listing a folder reads its links, which moves
+// their access time, so two runs in different seconds record different times.)
 TFileSet ManyFiles()
 {
     TFileSet files;
@@ -44,7 +45,6 @@ public:
     {
         src = dir.Path() / "src";
         MakeFiles(src, ManyFiles());
-        std::filesystem::create_symlink("f1.txt", src / "d1" / "link.txt");
     }
 
     // Adds the folder with the given number of workers and returns the archive's bytes.
@@ -237,7 +237,7 @@ TEST_F(ParallelAddTest, VanishedFileAndPipeAreToldAsWithOneWorker)
     const std::string pipe = "skipping " + std::to_string(skipOpenError) + " " + (src / "d3" / "f7.txt").string();
     EXPECT_NE(std::find(logs[1].begin(), logs[1].end(), pipe), logs[1].end());
     EXPECT_EQ(std::count_if(logs[1].begin(), logs[1].end(), [](const std::string& s) { return s.rfind("end", 0) == 0; }),
-              static_cast<long>(ManyFiles().size()) - 2 + 1 /* the link */ + 4 /* folders */);
+              static_cast<long>(ManyFiles().size()) - 2 + 4 /* folders */);
 }
 
 }  // namespace
