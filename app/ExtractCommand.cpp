@@ -70,6 +70,9 @@ void TMainform::ExtractCommand()
     {
         TEngineRunGuard running(*this);
         TWaitCursor cursor;
+        // A line for each file extracted: written in chunks, so that tens of thousands
+        // of files do not hold the window.
+        TLogDisplay::TBatch logBatch(*log_);
         engine.FilesList.clear();
         const bool allFiles = options_.GetOption(optAllFiles).toBool();
         const QList<int> rows = allFiles ? QList<int>() : CollectSelectedItems();
