@@ -446,12 +446,12 @@ TEST(LegacyDecoders, RandomInputEnds)
 TEST(LegacyDecoders, UnknownMethodReadsNothing)
 {
     Bytes in = {1, 2, 3}, out;
-    for (uint16_t method : {7, 10, 98, 99, 0xFFFF}) {
+    for (uint16_t method : {7, 10, 97, 99, 0xFFFF}) {
         EXPECT_FALSE(IsKnownMethod(method));
         EXPECT_EQ(DecodeBuffer(method, 0, in.data(), in.size(), out, 10), drUnknownMethod);
     }
     EXPECT_TRUE(out.empty());
-    for (uint16_t method : {0, 1, 2, 3, 4, 5, 6, 8, 9, 12, 14, 93, 95})
+    for (uint16_t method : {0, 1, 2, 3, 4, 5, 6, 8, 9, 12, 14, 93, 95, 98})
         EXPECT_TRUE(IsKnownMethod(method));
 }
 

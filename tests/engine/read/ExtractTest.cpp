@@ -106,7 +106,7 @@ TEST_F(ExtractFixture, DamagedEntriesFailTheirCrcAndTheRunGoesOn)
 TEST_F(ExtractFixture, UnknownMethodIsShownAndNotExtracted)
 {
     ExtractArchive a;
-    a.Add(Entry("ppmd.bin", "whatever", 98));  // PPMd: not decoded
+    a.Add(Entry("wavpack.bin", "whatever", 97));  // WavPack: not decoded
     a.Add(Entry("ok.txt", "ok", 0));
     Open(a.Finish());
     zip.DoAll = true;
@@ -119,7 +119,7 @@ TEST_F(ExtractFixture, UnknownMethodIsShownAndNotExtracted)
     EXPECT_EQ(zip.Extract(), 1);
     EXPECT_EQ(boxes, (std::vector<std::string>{"Zip Error|Unknown Compression Method"}));
     EXPECT_EQ(zip.LastErrorMessage, "Unknown Compression Method");
-    EXPECT_FALSE(std::filesystem::exists(out + "/ppmd.bin"));
+    EXPECT_FALSE(std::filesystem::exists(out + "/wavpack.bin"));
 }
 
 // Cancelling in the middle of a stored entry: the part written stays, the run still
