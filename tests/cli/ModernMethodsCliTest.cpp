@@ -129,7 +129,7 @@ TEST_F(ModernMethodsCli, VerboseListingNamesTheMethodsOfSevenZipArchives)
         {"-mm=Deflate64", "Deflate64", true},
         {"-mm=BZip2", "BZip2", true},
         {"-mm=LZMA", "LZMA", true},
-        {"-mm=PPMd", "PPMd", false},
+        {"-mm=PPMd", "PPMd", true},
         {"-mx=0", "Stored", true},
         {"-mm=Deflate", "Deflated", true},
         {"-mem=AES256 -pAes", "AES-256 Deflated", true},
