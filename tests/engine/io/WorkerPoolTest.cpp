@@ -48,32 +48,38 @@ TEST(WorkerPool, RunsEveryTaskOnItsOwnWorkersAndKeepsTheirErrors)
 // then say so.
 TEST(WorkerPool, EndingDropsQueuedTasks)
 {
+    std::atomic<bool> started{false};
     std::atomic<bool> release{false};
     std::atomic<int> ran{0};
     std::vector<std::shared_ptr<TWorkerPool::TTicket>> tickets;
+    std::thread releaser;
     {
         TWorkerPool pool(1);
         tickets.push_back(pool.Submit([&](unsigned) {
+            started = true;
             while (!release)
                 std::this_thread::yield();
             ++ran;
         }));
         for (int i = 0; i < 5; ++i)
             tickets.push_back(pool.Submit([&](unsigned) { ++ran; }));
+        while (!started)
+            std::this_thread::yield();
         EXPECT_FALSE(tickets[0]->WaitFor(std::chrono::milliseconds(10)));
-        std::thread releaser([&] {
+        releaser = std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             release = true;
         });
-        releaser.detach();
     }
+    releaser.join();
     EXPECT_TRUE(tickets[0]->Ran());
     for (auto& t : tickets)
         EXPECT_TRUE(t->WaitFor(std::chrono::milliseconds(0)));
     int dropped = 0;
     for (size_t i = 1; i < tickets.size(); ++i)
         dropped += tickets[i]->Ran() ? 0 : 1;
-    EXPECT_EQ(ran + dropped, 6);
+    EXPECT_EQ(dropped, 5);
+    EXPECT_EQ(ran, 1);
 }
 
 TEST(WorkerPool, CountZeroMeansOnePerCore)
