@@ -9,6 +9,7 @@
 // processing, does nothing), so the engine never blocks waiting for an answer that
 // cannot come.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -77,6 +78,25 @@ struct TUserInterfaceHooks {
         if (ProcessMessages)
             ProcessMessages();
     }
+};
+
+// Spaces the turns a long loop gives the user interface: Due() says yes the first time
+// and then at most once an interval.
+class TTurnPacer {
+public:
+    static constexpr std::chrono::milliseconds kInterval{20};
+
+    bool Due()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ < kInterval)
+            return false;
+        last_ = now;
+        return true;
+    }
+
+private:
+    std::chrono::steady_clock::time_point last_{};
 };
 
 // Shows a cursor for its lifetime and restores the previous one on every path out.

@@ -824,11 +824,17 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
         // headers that still follow inside the declared directory are read too.
         const bool mayReadOn = !scanning_ && !fromCopy && endCentral_.ThisDisk == 0;
         const int64_t directoryEnd = static_cast<int64_t>(endCentral_.CentralOffset + endCentral_.CentralSize);
+        // A large directory takes a while: the window repaints meanwhile, and a cancel
+        // ends the read. The clock is looked at every 256 headers read or tried, so a
+        // small directory gives no turn at all.
+        TTurnPacer turns;
 
         for (uint64_t i = 0;; ++i) {
             const bool beyondCount = i >= headerCount;
             if (beyondCount && !mayReadOn)
                 break;
+            if (i % 256 == 255 && turns.Due())
+                ProcessMessagesAndCheckCancel();
             auto entry = std::make_unique<TZipHeaderInfo>();
             entry->SetOemNames(OEMConvert);
             entry->SetNameEncoding(nameEncoding_);
