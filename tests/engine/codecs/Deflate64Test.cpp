@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "DeflateBitWriter.h"
 #include "TestSupport.h"
 #include "codecs/DecoderDispatch.h"
 
@@ -18,65 +19,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Bits least significant first, as deflate packs them; Huffman codes most
-// significant bit first.
-class BitWriter {
-public:
-    void Bits(uint32_t value, unsigned count)
-    {
-        for (unsigned i = 0; i < count; ++i)
-            Bit((value >> i) & 1);
-    }
-    void Code(uint32_t code, unsigned length)
-    {
-        for (unsigned i = length; i-- > 0;)
-            Bit((code >> i) & 1);
-    }
-    void AlignToByte()
-    {
-        while (used_ != 0)
-            Bit(0);
-    }
-    void Byte(uint8_t b) { Bits(b, 8); }
-    // The fixed literal/length code of a symbol (RFC 1951, 3.2.6).
-    void Symbol(unsigned s)
-    {
-        if (s < 144)
-            Code(0x30 + s, 8);
-        else if (s < 256)
-            Code(0x190 + s - 144, 9);
-        else if (s < 280)
-            Code(s - 256, 7);
-        else
-            Code(0xC0 + s - 280, 8);
-    }
-    void Stored(const Bytes& data, bool last)
-    {
-        Bits(last ? 1 : 0, 1);
-        Bits(0, 2);
-        AlignToByte();
-        Bits(static_cast<uint32_t>(data.size()), 16);
-        Bits(static_cast<uint32_t>(~data.size() & 0xFFFF), 16);
-        for (uint8_t b : data)
-            Byte(b);
-    }
-    Bytes Finish()
-    {
-        AlignToByte();
-        return out_;
-    }
-
-private:
-    void Bit(unsigned b)
-    {
-        if (used_ == 0)
-            out_.push_back(0);
-        out_.back() |= static_cast<uint8_t>(b << used_);
-        used_ = (used_ + 1) & 7;
-    }
-    Bytes out_;
-    unsigned used_ = 0;
-};
+using BitWriter = TDeflateBitWriter;
 
 int Decode(uint16_t method, const Bytes& stream, Bytes& out, size_t expected)
 {
@@ -89,11 +32,11 @@ TEST(Deflate64, LengthCode285TakesSixteenExtraBits)
     BitWriter w;
     w.Bits(1, 1);  // last block
     w.Bits(1, 2);  // fixed codes
-    w.Symbol('a');
-    w.Symbol(285);
+    w.FixedSymbol('a');
+    w.FixedSymbol(285);
     w.Bits(1000, 16);  // length 3 + 1000
     w.Code(0, 5);      // distance 1
-    w.Symbol(256);
+    w.FixedSymbol(256);
     const Bytes stream = w.Finish();
 
     Bytes out;
@@ -118,11 +61,11 @@ TEST_P(Deflate64FarDistance, CopiesFromUpTo64KiBBack)
     w.Stored(first, false);
     w.Bits(1, 1);
     w.Bits(1, 2);
-    w.Symbol(264);  // length 10
+    w.FixedSymbol(264);  // length 10
     const unsigned code = distance >= 49153 ? 31 : 30;
     w.Code(code, 5);
     w.Bits(distance - (code == 31 ? 49153 : 32769), 14);
-    w.Symbol(256);
+    w.FixedSymbol(256);
     const Bytes stream = w.Finish();
 
     Bytes expected = first;
@@ -144,10 +87,10 @@ TEST(Deflate64, MatchBeforeTheFirstByteIsDamaged)
     w.Stored(Bytes(100, 'x'), false);
     w.Bits(1, 1);
     w.Bits(1, 2);
-    w.Symbol(264);
+    w.FixedSymbol(264);
     w.Code(30, 5);
     w.Bits(0, 14);  // 32769 back, but only 100 bytes exist
-    w.Symbol(256);
+    w.FixedSymbol(256);
     Bytes out;
     EXPECT_EQ(Decode(kMethodDeflate64, w.Finish(), out, 1000), drBadData);
 }

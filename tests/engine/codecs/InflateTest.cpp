@@ -10,6 +10,7 @@
 #include "codecs/DecoderDispatch.h"
 #include "codecs/DecompressFrame.h"
 #include "codecs/Inflate.h"
+#include "DeflateBitWriter.h"
 
 using namespace quiba;
 
@@ -56,83 +57,7 @@ Bytes Inflated(const Bytes& in, int& code, size_t maxOut = 1u << 24)
     return out;
 }
 
-// Writes a deflate bit stream by hand: fields LSB first, Huffman codes MSB first.
-class BitWriter {
-public:
-    void Bits(uint32_t value, unsigned n)
-    {
-        for (unsigned i = 0; i < n; ++i)
-            Bit((value >> i) & 1);
-    }
-    void Code(uint32_t code, unsigned n)
-    {
-        for (unsigned i = n; i-- > 0;)
-            Bit((code >> i) & 1);
-    }
-    void AlignByte()
-    {
-        while (count_ != 0)
-            Bit(0);
-    }
-    void Byte(uint8_t b) { Bits(b, 8); }
-    // Fixed-code literal/length symbol.
-    void FixedSymbol(unsigned s)
-    {
-        if (s < 144)
-            Code(0x30 + s, 8);
-        else if (s < 256)
-            Code(0x190 + s - 144, 9);
-        else if (s < 280)
-            Code(s - 256, 7);
-        else
-            Code(0xC0 + s - 280, 8);
-    }
-    // Fixed-code match (length 3..258, distance 1..32768). With deflate64, Deflate64's
-    // codes: code 285 takes lengths above 258 (up to 65538) with 16 extra bits, and
-    // distance codes 30 and 31 reach back up to 65536.
-    void FixedMatch(unsigned length, unsigned distance, bool deflate64 = false)
-    {
-        static const unsigned lbase[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27,
-                                         31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-        static const unsigned lext[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                        2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-        if (deflate64 && length > 258) {
-            FixedSymbol(285);
-            Bits(length - 3, 16);
-        } else {
-            unsigned i = deflate64 ? 27 : 28;
-            while (lbase[i] > length)
-                --i;
-            FixedSymbol(257 + i);
-            Bits(length - lbase[i], lext[i]);
-        }
-        unsigned d = 0, base = 1;
-        for (;; ++d) {
-            unsigned extra = d < 4 ? 0 : d / 2 - 1;
-            if (distance < base + (1u << extra))
-                break;
-            base += 1u << extra;
-        }
-        Code(d, 5);
-        Bits(distance - base, d < 4 ? 0 : d / 2 - 1);
-    }
-    Bytes Finish()
-    {
-        AlignByte();
-        return bytes_;
-    }
-
-private:
-    void Bit(unsigned b)
-    {
-        if (count_ == 0)
-            bytes_.push_back(0);
-        bytes_.back() |= static_cast<uint8_t>(b << count_);
-        count_ = (count_ + 1) & 7;
-    }
-    Bytes bytes_;
-    unsigned count_ = 0;
-};
+using BitWriter = quiba::test::TDeflateBitWriter;
 
 Bytes TextLike(size_t n, unsigned seed)
 {
