@@ -513,6 +513,7 @@ void TMainform::ApplyOptions()
     ApplyExtendedStyles(*list_, extendedStyles_);
     OpenDialogFolder = options_.GetOption(optOpenDlgInitialDir).toString();
     engine_->TempPath = TempFolder().toStdString();
+    engine_->Workers = static_cast<unsigned>(std::max(options_.GetOption(optWorkers).toInt(), 0));
     SaveDialogFolder = options_.GetOption(optSaveDlgInitialDir).toString();
     resizeDocks({logDock_}, {options_.GetOption(optLogTBHeight).toInt()}, Qt::Vertical);
     logDock_->setVisible(options_.GetOption(optShowOutput).toBool());

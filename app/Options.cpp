@@ -87,6 +87,9 @@ void DefineOptions(TOptionsManager& store)
         {optStoreLinks, add, "StoreLinks", true, otBoolean},
         // Off: a password encrypts with the traditional cipher, on: with AES-256.
         {optAesEncryption, add, "AesEncryption", false, otBoolean},
+        // Threads that compress while adding and decode while testing or extracting:
+        // 0 for one per core.
+        {optWorkers, general, "Workers", 0, otInteger},
     };
     static_assert(std::size(rows) == optCount);
     for (const Row& row : rows) {

@@ -18,12 +18,12 @@ enum OptionHandle : int {
     optLastTip, optKeepDirectoryPaste, optTreeViewPasteInFolder, optGifsAsVideo, optBeepOnLongOps,
     optShowLogOnError, optFindText, optReplaceFind, optReplaceReplace, optEditorSaveDir,
     optQuibaPath, optRecentFilesCount, optShowAssocDialog, optDosNames, optStoreLinks,
-    optAesEncryption,
+    optAesEncryption, optWorkers,
     optCount
 };
-static_assert(optCount == 46);
+static_assert(optCount == 47);
 
-// Defines the 46 options in table order (each AddOption returns the handle above).
+// Defines the 47 options in table order (each AddOption returns the handle above).
 void DefineOptions(TOptionsManager& store);
 
 // Creates the store over the given settings, defines every option and loads them.

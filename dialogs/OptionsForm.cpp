@@ -24,6 +24,7 @@
 #include "ListExtendedStyles.h"
 #include "Options.h"
 #include "Prompts.h"
+#include "io/WorkerPool.h"
 
 namespace quiba::app {
 namespace {
@@ -33,6 +34,8 @@ constexpr const char* kColumnCaptions[TOptionsForm::ColumnCount] = {
 };
 const QString kHelpTopic = QStringLiteral("260");
 const QString kExtensionsTitle = QStringLiteral("File Class Extensions");
+// More threads than this only add memory: the work runs ahead of one writing thread.
+constexpr int kMaximumWorkers = 64;
 
 QColor ToQColor(uint32_t color)
 {
@@ -135,8 +138,26 @@ QWidget* TOptionsForm::CreateProgramPage()
         pasteLayout, QStringLiteral("If using tree-view style, paste files in selected folder (root otherwise)"),
         paste);
     layout->addWidget(paste);
+    layout->addWidget(CreateAdvancedGroup(page));
     layout->addStretch();
     return page;
+}
+
+QWidget* TOptionsForm::CreateAdvancedGroup(QWidget* page)
+{
+    auto* advanced = new QGroupBox(QStringLiteral("Advanced"), page);
+    auto* row = new QHBoxLayout(advanced);
+    auto* label = new QLabel(QStringLiteral("Threads for adding, testing and extracting:"), advanced);
+    workers_ = new QSpinBox(advanced);
+    // 0 lets the engine take one thread per core of the machine it runs on, so a
+    // profile moved to another machine still uses all of its cores.
+    workers_->setRange(0, kMaximumWorkers);
+    workers_->setSpecialValueText(QStringLiteral("All cores (%1)").arg(quiba::WorkerCount(0)));
+    label->setBuddy(workers_);
+    row->addWidget(label);
+    row->addWidget(workers_);
+    row->addStretch();
+    return advanced;
 }
 
 QWidget* TOptionsForm::CreateViewPage()
@@ -259,6 +280,7 @@ void TOptionsForm::LoadOptions()
     recentCount_->setValue(options_.GetOption(optRecentFilesCount).toInt());
     keepDirs_->setChecked(flag(optKeepDirectoryPaste));
     pasteInFolder_->setChecked(flag(optTreeViewPasteInFolder));
+    workers_->setValue(options_.GetOption(optWorkers).toInt());
     const int extended = options_.GetOption(optExtendedStyles).toInt();
     gridLines_->setChecked(extended & lvxGridLines);
     hotTrack_->setChecked(extended & lvxTrackSelect);
@@ -332,6 +354,7 @@ void TOptionsForm::accept()
     options_.SetOption(optShowLogOnError, showLog_->isChecked());
     options_.SetOption(optRecentFilesCount, recentCount_->value());
     options_.SetOption(optShowAssocDialog, assoc_->isChecked());
+    options_.SetOption(optWorkers, workers_->value());
     QDialog::accept();
 }
 

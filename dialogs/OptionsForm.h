@@ -63,6 +63,8 @@ public:
     QSpinBox& RecentFilesCount() { return *recentCount_; }
     QCheckBox& KeepDirectoryPaste() { return *keepDirs_; }
     QCheckBox& TreeViewPasteInFolder() { return *pasteInFolder_; }
+    // Threads for adding, testing and extracting; 0 (shown as "All cores") for one per core.
+    QSpinBox& Workers() { return *workers_; }
     QCheckBox& GridLines() { return *gridLines_; }
     QCheckBox& HotTrack() { return *hotTrack_; }
     QCheckBox& FullRowSelect() { return *fullRow_; }
@@ -98,6 +100,7 @@ public:
 
 private:
     QWidget* CreateProgramPage();
+    QWidget* CreateAdvancedGroup(QWidget* page);
     QWidget* CreateViewPage();
     QWidget* CreateAntiVirusPage();
     QWidget* CreateFileStylesPage();
@@ -126,6 +129,7 @@ private:
     QSpinBox* recentCount_ = nullptr;
     QCheckBox* keepDirs_ = nullptr;
     QCheckBox* pasteInFolder_ = nullptr;
+    QSpinBox* workers_ = nullptr;
     QCheckBox* gridLines_ = nullptr;
     QCheckBox* hotTrack_ = nullptr;
     QCheckBox* fullRow_ = nullptr;

@@ -48,6 +48,8 @@ TEST_F(OptionStore, FreshProfileGivesEveryDefault)
     EXPECT_TRUE(store->GetOption(optStoreLinks).toBool());
     EXPECT_EQ(store->Option(optAesEncryption).ValueName, "AesEncryption");
     EXPECT_FALSE(store->GetOption(optAesEncryption).toBool());  // traditional encryption
+    EXPECT_EQ(store->Option(optWorkers).ValueName, "Workers");
+    EXPECT_EQ(store->GetOption(optWorkers).toInt(), 0);  // one thread per core
     EXPECT_TRUE(store->GetOption(optStartupTips).toBool());
     EXPECT_FALSE(store->GetOption(optShowOutput).toBool());
     EXPECT_EQ(store->GetOption(optOpenDlgInitialDir).toString(), DefaultFolder());

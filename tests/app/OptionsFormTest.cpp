@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <algorithm>
+#include <thread>
 
 #include "ColorButton.h"
 #include "EditItems.h"
@@ -33,6 +35,7 @@
 #include "QuibaListView.h"
 #include "ScriptedPrompts.h"
 #include "SettingsLocation.h"
+#include "write/VUDEvu.h"
 
 using namespace quiba::app;
 using namespace quiba::app::test;
@@ -122,12 +125,16 @@ TEST_F(OptionsFormTest, DefaultsAreShownAndEveryProgramOptionRoundTrips)
     EXPECT_FALSE(form->KeepDirectoryPaste().isChecked());
     EXPECT_FALSE(form->TreeViewPasteInFolder().isChecked());
     EXPECT_EQ(form->ExtendedStyles(), 528);
+    EXPECT_EQ(form->Workers().value(), 0);
+    EXPECT_EQ(form->Workers().text(),
+              QString("All cores (%1)").arg(std::max(1u, std::thread::hardware_concurrency())));
 
     for (QCheckBox* box : {&form->StartupTips(), &form->BeepOnLongOps(), &form->ShowLogOnError(),
                            &form->AddToRecentDocs(), &form->ShowAssocDialog(), &form->KeepDirectoryPaste(),
                            &form->TreeViewPasteInFolder()})
         box->setChecked(!box->isChecked());
     form->RecentFilesCount().setValue(3);
+    form->Workers().setValue(3);
     form->ScannerPath().setText("/opt/av/scan");
     form->ScannerParams().setText("-r --quiet");
     form->RunMinimized().setChecked(true);
@@ -141,7 +148,7 @@ TEST_F(OptionsFormTest, DefaultsAreShownAndEveryProgramOptionRoundTrips)
         {optStartupTips, false},          {optBeepOnLongOps, false},      {optShowLogOnError, false},
         {optAddToRecentDocs, false},      {optShowAssocDialog, false},    {optKeepDirectoryPaste, true},
         {optTreeViewPasteInFolder, true}, {optRecentFilesCount, 3},       {optAntiVirusPath, QString("/opt/av/scan")},
-        {optAntiVirusParams, QString("-r --quiet")}, {optAntiVirusRunMini, true},
+        {optAntiVirusParams, QString("-r --quiet")}, {optAntiVirusRunMini, true}, {optWorkers, 3},
     };
     for (const auto& row : expected)
         EXPECT_EQ(options_->GetOption(row.option), row.value) << options_->Option(row.option).ValueName.toStdString();
@@ -151,6 +158,7 @@ TEST_F(OptionsFormTest, DefaultsAreShownAndEveryProgramOptionRoundTrips)
     EXPECT_FALSE(again->StartupTips().isChecked());
     EXPECT_TRUE(again->TreeViewPasteInFolder().isChecked());
     EXPECT_EQ(again->RecentFilesCount().value(), 3);
+    EXPECT_EQ(again->Workers().value(), 3);
     EXPECT_EQ(again->ScannerParams().text(), "-r --quiet");
     EXPECT_TRUE(again->RunMinimized().isChecked());
 }
@@ -447,6 +455,15 @@ TEST_F(OptionsWindowTest, OkReappliesTheWindowsSettings)
     EXPECT_EQ(window_->RecentFiles(), QStringList({"/a/4.zip", "/a/3.zip"}));
     // What the user set in the window before opening the dialog stays.
     EXPECT_FALSE(window_->FolderTreeView().isHidden());
+}
+
+TEST_F(OptionsWindowTest, TheThreadCountReachesTheEngine)
+{
+    EXPECT_EQ(window_->Engine().Workers, 0u) << "all cores by default";
+    RunOptions([](TOptionsForm& form) { form.Workers().setValue(1); });
+    EXPECT_EQ(window_->Engine().Workers, 1u);
+    RunOptions([](TOptionsForm& form) { form.Workers().setValue(0); });
+    EXPECT_EQ(window_->Engine().Workers, 0u);
 }
 
 }  // namespace
