@@ -14,7 +14,8 @@
 //
 // Memory: the compressed and decoded bytes of the entries handed out stay below
 // kBudget (one entry may be handed out alone whatever its size up to kEntryLimit),
-// and at most kPerWorker entries per worker wait ahead.
+// and at most kPerWorker entries per worker wait ahead. As when adding, the count is
+// generous so that a larger entry on one worker does not leave the others idle.
 
 #include <atomic>
 #include <cstdint>
@@ -41,9 +42,9 @@ struct TDecodedEntry {
 
 class TDecodeAhead {
 public:
-    static constexpr uint64_t kEntryLimit = uint64_t(8) << 20;
-    static constexpr uint64_t kBudget = uint64_t(40) << 20;
-    static constexpr unsigned kPerWorker = 4;
+    static constexpr uint64_t kEntryLimit = uint64_t(16) << 20;
+    static constexpr uint64_t kBudget = uint64_t(48) << 20;
+    static constexpr unsigned kPerWorker = 32;
 
     // archive: the open archive the run reads (single part). whileWaiting runs every
     // few milliseconds on the run's thread while it waits for a worker.

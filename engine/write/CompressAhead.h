@@ -13,9 +13,12 @@
 // file that is stored, a handler that changed the entry) leaves the file to the writing
 // thread, which then meets the same condition and reacts as it always does.
 //
-// Memory stays bounded: at most kPerWorker files per worker are handed out ahead of
-// the one being written, and no more than kAheadBytes of their sources (a larger file
-// is handed out only when nothing else is pending).
+// Memory stays bounded: no more than kAheadBytes of sources are handed out ahead of
+// the file being written (a larger file is handed out only when nothing else is
+// pending), and at most kPerWorker files per worker. The count is generous on purpose:
+// while one worker compresses a large file the writing thread waits for it, and the
+// other workers must be able to go on with the small files after it rather than
+// stand idle once a handful are done.
 
 #include <atomic>
 #include <cstdint>
@@ -48,7 +51,7 @@ struct TCompressedFile {
 
 class TCompressAhead {
 public:
-    static constexpr unsigned kPerWorker = 2;
+    static constexpr unsigned kPerWorker = 32;
     static constexpr uint64_t kAheadBytes = uint64_t(32) << 20;
     static constexpr size_t kSpillLimit = size_t(64) << 20;
 
