@@ -122,21 +122,28 @@ namespace {
 
 bool IsReadOnlyFile(const std::string& path)
 {
-    if (platform::PathKind(path) != platform::TPathKind::File)
-        return false;
     const auto attributes = platform::GetFileAttributes(path);
     return attributes && (*attributes & platform::faReadOnly) != 0;
 }
 
 std::unique_ptr<TStream> TryCreate(const std::string& path)
 {
-    // A link is replaced, never written through: remove it, then create the file.
-    if (platform::PathKind(path) == platform::TPathKind::SymLink)
+    // The path is looked at once: in the common case nothing is there and the file is
+    // created straight away.
+    switch (platform::PathKind(path)) {
+    case platform::TPathKind::SymLink:
+        // A link is replaced, never written through: remove it, then create the file.
         platform::RemoveFile(path);
-    // The system lets a privileged process write a read-only file; the attribute
-    // still means "do not replace" unless the caller allows it.
-    if (IsReadOnlyFile(path))
-        return nullptr;
+        break;
+    case platform::TPathKind::File:
+        // The system lets a privileged process write a read-only file; the attribute
+        // still means "do not replace" unless the caller allows it.
+        if (IsReadOnlyFile(path))
+            return nullptr;
+        break;
+    default:
+        break;
+    }
     try {
         return std::make_unique<platform::TNewFileStream>(path);
     } catch (const EFOpenError&) {

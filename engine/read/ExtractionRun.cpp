@@ -370,7 +370,7 @@ int64_t TExtractionRun::LocateData()
 
 bool TExtractionRun::OpenTarget(int index, std::string& fname)
 {
-    if (TargetExists(fname) && owner_.OverwriteMode != Always && !OverwriteAllowed(index, fname)) {
+    if (owner_.OverwriteMode != Always && TargetExists(fname) && !OverwriteAllowed(index, fname)) {
         Skip(skipNoOverwrite, fname, index, true);
         return false;
     }
