@@ -201,7 +201,9 @@ declare -A PEAK
 peak() {  # label command
     local label=$1 command=$2
     if [ -x /usr/bin/time ]; then
-        PEAK[$label]=$( { /usr/bin/time -f '%M' bash -c "$command" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+        # time's own report goes to a file: the command's messages are not wanted.
+        /usr/bin/time -o "$WORK/peak.txt" -f '%M' bash -c "$command" >/dev/null 2>&1 || true
+        PEAK[$label]=$(tail -1 "$WORK/peak.txt")
     fi
 }
 echo "peak memory" >&2
