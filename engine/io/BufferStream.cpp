@@ -72,6 +72,15 @@ int64_t TS_BufferStream::Read(void* buffer, int64_t count)
     int64_t done = 0;
     while (done < count) {
         if (state_ != bsReading || cur_ >= end_) {
+            // The rest fills a buffer or more: it is read straight into place, in one
+            // call rather than one per buffer, and with no copy.
+            if (count - done >= bufferSize_ && !OnFill) {
+                const int64_t n = ReadDirect(out + done, count - done);
+                if (n <= 0)
+                    break;
+                done += n;
+                continue;
+            }
             if (Fill() == 0)
                 break;
         }
@@ -81,6 +90,15 @@ int64_t TS_BufferStream::Read(void* buffer, int64_t count)
         done += n;
     }
     return done;
+}
+
+// Reads into the caller's memory past an empty buffer, which stays empty: the wrapped
+// stream then stands at the logical position (idle).
+int64_t TS_BufferStream::ReadDirect(uint8_t* out, int64_t count)
+{
+    cur_ = end_ = 0;
+    state_ = bsIdle;
+    return stream_->Read(out, count);
 }
 
 void TS_BufferStream::DropReadAhead()
@@ -104,6 +122,18 @@ int64_t TS_BufferStream::Write(const void* buffer, int64_t count)
         // A buffer left full by an earlier short flush must drain first.
         if (cur_ == bufferSize_ && !Flush())
             break;
+        // Nothing waits and the rest fills a buffer or more: it goes straight to the
+        // wrapped stream in one call instead of buffer-sized pieces copied first.
+        if (cur_ == 0 && count - done >= bufferSize_ && !OnFlush) {
+            const int64_t want = count - done;
+            const int64_t n = std::clamp<int64_t>(stream_->Write(in + done, want), 0, want);
+            done += n;
+            if (n > 0)
+                written_ = true;
+            if (n < want)
+                break;  // a short write ends the write, as a short flush does
+            continue;
+        }
         const int64_t n = std::min<int64_t>(count - done, bufferSize_ - cur_);
         std::memcpy(buffer_.get() + cur_, in + done, static_cast<size_t>(n));
         cur_ += static_cast<int>(n);

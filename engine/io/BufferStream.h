@@ -12,6 +12,10 @@
 // Switching between reading and writing goes through idle, so a write after a read
 // lands at the logical position and a read after a write sees the written bytes.
 //
+// A read or write of a buffer or more that finds the buffer empty passes straight
+// through (one call of the wrapped stream, no copy), unless OnFill or OnFlush watch
+// the buffer's traffic.
+//
 // The wrapped stream is not owned. Reads and writes never raise by themselves: a short
 // fill ends a read, a short flush ends a write, and errors of the wrapped stream pass
 // through. Bytes a short flush could not write stay pending (they are never dropped);
@@ -74,6 +78,7 @@ protected:
     uint8_t* Buffer() { return buffer_.get(); }
 
 private:
+    int64_t ReadDirect(uint8_t* out, int64_t count);
     TStream* stream_;
     int bufferSize_;
     std::unique_ptr<uint8_t[]> buffer_;

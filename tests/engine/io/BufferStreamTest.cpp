@@ -202,15 +202,49 @@ TEST(BufferStream, ShortFlushEndsWriteAndKeepsPendingBytes)
     inner.capacity = 5;
     {
         TS_BufferStream buffered(inner, 4);
-        // "abcd" goes out whole; of "efgh" only "e" fits, and the write stops there.
-        EXPECT_EQ(buffered.Write("abcdefghij", 10), 8);
-        EXPECT_EQ(Text(inner), "abcde");
-        EXPECT_EQ(buffered.Position(), 8);
+        // "abc" waits; "def" fills the buffer, "abcd" goes out whole and "ef" waits.
+        EXPECT_EQ(buffered.Write("abc", 3), 3);
+        EXPECT_EQ(buffered.Write("def", 3), 3);
+        EXPECT_EQ(Text(inner), "abcd");
+        EXPECT_EQ(buffered.Position(), 6);
+        // Of "ef" only "e" fits: "f" stays pending until the stream takes it.
         EXPECT_FALSE(buffered.Flush());
+        EXPECT_EQ(Text(inner), "abcde");
         inner.capacity = 100;
         EXPECT_TRUE(buffered.Flush());
-        EXPECT_EQ(Text(inner), "abcdefgh");
+        EXPECT_EQ(Text(inner), "abcdef");
     }
+}
+
+// A read or write of a buffer or more, with the buffer empty, is one call of the
+// stream with no copy; when the stream takes fewer bytes, the write says how many and
+// nothing is left pending.
+TEST(BufferStream, LargeTransfersGoStraightThroughInOneCall)
+{
+    const std::vector<uint8_t> bytes = Pattern(100);
+    CountingStream source(bytes);
+    TS_BufferStream reader(source, 16);
+    uint8_t chunk[40];
+    EXPECT_EQ(reader.Read(chunk, 40), 40);
+    EXPECT_EQ(source.reads, 1);
+    EXPECT_TRUE(std::equal(chunk, chunk + 40, bytes.begin()));
+    // A small read after it is buffered again, from the right place.
+    uint8_t byte = 0;
+    EXPECT_EQ(reader.Read(&byte, 1), 1);
+    EXPECT_EQ(byte, bytes[40]);
+    EXPECT_EQ(reader.Position(), 41);
+
+    CountingStream inner;
+    inner.capacity = 5;
+    {
+        TS_BufferStream buffered(inner, 4);
+        EXPECT_EQ(buffered.Write("abcdefghij", 10), 5);
+        EXPECT_EQ(inner.writes, 1);
+        EXPECT_EQ(Text(inner), "abcde");
+        EXPECT_EQ(buffered.Position(), 5);
+        EXPECT_TRUE(buffered.Flush());
+    }
+    EXPECT_EQ(Text(inner), "abcde");
 }
 
 TEST(BufferStream, CallbacksFollowFillsAndFlushes)
