@@ -29,12 +29,13 @@ bool RemoveFile(const std::string& path)
     return !path.empty() && ::unlink(ToNativePath(path).c_str()) == 0;
 }
 
-TNewFileStream::TNewFileStream(const std::string& path) : path_(path)
+TNewFileStream::TNewFileStream(const std::string& path, TCreation creation) : path_(path)
 {
     const std::string native = ToNativePath(path);
     // O_NOFOLLOW: a symbolic link at the target makes the open fail (ELOOP) rather
-    // than truncate whatever the link names.
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    // than truncate whatever the link names. O_EXCL fails on anything at the path,
+    // links included.
+    const int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (creation == OnlyNew ? O_EXCL : O_TRUNC);
     do
         fd_ = ::open(native.c_str(), flags, 0666);
     while (fd_ < 0 && errno == EINTR);

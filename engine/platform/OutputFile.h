@@ -27,7 +27,10 @@ bool RemoveFile(const std::string& path);
 // EFOpenError with the reason when the file cannot be created.
 class TNewFileStream : public TStream {
 public:
-    explicit TNewFileStream(const std::string& path);
+    // Replace: an existing file is truncated. OnlyNew: anything at the path (a file,
+    // a link, also a dangling one) makes creation fail, and nothing there is touched.
+    enum TCreation { Replace, OnlyNew };
+    explicit TNewFileStream(const std::string& path, TCreation creation = Replace);
     ~TNewFileStream() override;
     TNewFileStream(const TNewFileStream&) = delete;
     TNewFileStream& operator=(const TNewFileStream&) = delete;

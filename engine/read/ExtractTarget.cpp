@@ -166,6 +166,16 @@ std::unique_ptr<TStream> CreateOutputFile(const std::string& nativePath, bool re
     return TryCreate(path);
 }
 
+std::unique_ptr<TStream> CreateNewOutputFile(const std::string& nativePath)
+{
+    try {
+        return std::make_unique<platform::TNewFileStream>(platform::FromNativePath(nativePath),
+                                                          platform::TNewFileStream::OnlyNew);
+    } catch (const EFOpenError&) {
+        return nullptr;
+    }
+}
+
 void ApplyEntryDateAndAttributes(const std::string& nativePath, const TZipHeaderInfo& entry, bool retainAttributes,
                                  bool keepSpecialBits)
 {

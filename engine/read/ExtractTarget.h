@@ -57,6 +57,11 @@ bool TargetExists(const std::string& nativePath);
 // once more. Returns nothing when the file cannot be created.
 std::unique_ptr<TStream> CreateOutputFile(const std::string& nativePath, bool replaceReadOnly);
 
+// Creates the output file only when nothing sits at the native path yet (the usual
+// case, settled by one system call). Returns nothing otherwise, having touched
+// nothing: the caller then takes the way of an existing target.
+std::unique_ptr<TStream> CreateNewOutputFile(const std::string& nativePath);
+
 // Gives a finished file the entry's modification time (from the extended timestamp
 // when the entry has one, else the MS-DOS date after its validation; a date that is
 // still impossible, such as 30 February, leaves the file's own date) and, when

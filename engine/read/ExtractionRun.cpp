@@ -370,11 +370,16 @@ int64_t TExtractionRun::LocateData()
 
 bool TExtractionRun::OpenTarget(int index, std::string& fname)
 {
-    if (owner_.OverwriteMode != Always && TargetExists(fname) && !OverwriteAllowed(index, fname)) {
+    // Most targets are not there yet: such a file is made at once. One that is there
+    // (or cannot be made) goes the long way: the overwrite rule, a link to replace, a
+    // read-only file, the report of a failure.
+    file_ = CreateNewOutputFile(fname);
+    if (!file_ && owner_.OverwriteMode != Always && TargetExists(fname) && !OverwriteAllowed(index, fname)) {
         Skip(skipNoOverwrite, fname, index, true);
         return false;
     }
-    file_ = CreateOutputFile(fname, owner_.ReplaceReadOnly);
+    if (!file_)
+        file_ = CreateOutputFile(fname, owner_.ReplaceReadOnly);
     if (!file_) {
         Skip(skipCreateError, fname, index, true);
         return false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <string>
@@ -93,3 +94,33 @@ TEST_F(ExtractFixture, ImpossibleDateLeavesTheFileItsOwnDate)
 }
 
 }  // namespace
+
+// A new output file is made only where nothing is yet; whatever is there (a file, a
+// link, also a dangling one, a folder) is left exactly as it was, as is a missing
+// folder on the way.
+TEST(CreateNewOutputFile, MakesAFileOnlyWhereNothingIs)
+{
+    TempDir dir;
+    WriteFile(dir / "file", std::string("kept"));
+    ASSERT_EQ(::symlink("file", (dir / "link").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
+    ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
+    const struct {
+        const char* name;
+        bool made;
+    } rows[] = {{"new", true}, {"file", false}, {"link", false}, {"dangling", false}, {"folder", false},
+                {"missing/new", false}};
+    for (const auto& row : rows) {
+        auto file = CreateNewOutputFile(dir / row.name);
+        EXPECT_EQ(file != nullptr, row.made) << row.name;
+        if (file) {
+            EXPECT_EQ(file->Write("x", 1), 1) << row.name;
+        }
+    }
+    EXPECT_EQ(ToString(ReadFile(dir / "new")), "x");
+    EXPECT_EQ(ToString(ReadFile(dir / "file")), "kept");
+    struct stat info {};
+    ASSERT_EQ(::lstat((dir / "dangling").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_NE(::lstat((dir / "nowhere").c_str(), &info), 0) << "the dangling link's target was not created";
+}
