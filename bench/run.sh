@@ -23,7 +23,7 @@
 # On an idle two-core machine the default run takes about ten minutes (7-Zip's level 9
 # alone about four) plus the first build; the quick run about a minute.
 #   QUIBA_BENCH_BUILD      build folder for quiba-cli (default /tmp/quiba-bench-build)
-#   QUIBA_BENCH_DATA       corpus and work folder
+#   QUIBA_BENCH_DATA       corpus folder (and the archives, where /dev/shm is missing)
 # 7-Zip runs with its defaults, which may use more than one thread.
 set -euo pipefail
 
@@ -85,9 +85,16 @@ if [ ! -f "$DATA/corpus.done" ]; then
     rm -f "$CORPUS/text.list" "$CORPUS/bin.list"
     touch "$DATA/corpus.done"
 fi
-WORK="$DATA/work"
+# The archives go to memory where they can (/dev/shm), as extraction's output does
+# below: the disk's writeback of one run must not fall into the next one's time.
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    WORK=/dev/shm/quiba-bench-work
+else
+    WORK="$DATA/work"
+fi
 rm -rf "$WORK"
 mkdir -p "$WORK"
+trap 'rm -rf "$WORK"' EXIT
 cd "$DATA"
 
 # ---- Timing ------------------------------------------------------------------------------
