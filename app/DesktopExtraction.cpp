@@ -44,11 +44,12 @@ TExtractProgressWindow::TExtractProgressWindow(QWidget* parent)
     connect(cancel_, &QPushButton::clicked, this, [this] { CancelRequested = true; });
 }
 
-int RunDesktopExtraction(const QStringList& archives, TExtractPlace place, TPrompts& prompts)
+int RunDesktopExtraction(const QStringList& archives, TExtractPlace place, TPrompts& prompts, unsigned workers)
 {
     TExtractProgressWindow window;
     window.show();
     quiba::TVOZEvOvo engine;
+    engine.Workers = workers;
     InstallEngineHooks(engine.UserInterface, prompts);
     engine.UserInterface.ProcessMessages = [&] {
         QCoreApplication::processEvents();

@@ -39,6 +39,8 @@ private:
 
 // Extracts every archive in turn; a failure is shown and the next archive follows.
 // Returns the program's exit status: 0 when every archive was extracted whole.
-int RunDesktopExtraction(const QStringList& archives, TExtractPlace place, TPrompts& prompts);
+// workers: the engine's thread setting (0: one per core).
+int RunDesktopExtraction(const QStringList& archives, TExtractPlace place, TPrompts& prompts,
+                         unsigned workers = 0);
 
 }  // namespace quiba::app

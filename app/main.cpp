@@ -1,6 +1,7 @@
 // The Quiba archive manager: builds the option store, shows the main window, and
 // saves everything again at the end.
 #include <QApplication>
+#include <algorithm>
 
 #include "AssocDialog.h"
 #include "Association.h"
@@ -25,8 +26,10 @@ int main(int argc, char** argv)
     TExtractPlace place = TExtractPlace::Here;
     QStringList archives;
     if (ParseDesktopExtraction(QCoreApplication::arguments().mid(1), place, archives)) {
+        // Only the thread setting counts here; nothing is saved back.
+        const int workers = CreateOptionStore(OpenUserSettings())->GetOption(optWorkers).toInt();
         QtPrompts prompts;
-        return RunDesktopExtraction(archives, place, prompts);
+        return RunDesktopExtraction(archives, place, prompts, static_cast<unsigned>(std::max(workers, 0)));
     }
 
     auto options = CreateOptionStore(OpenUserSettings());
