@@ -31,7 +31,9 @@ inline void FuzzDecoder(uint16_t method, uint16_t flags, const uint8_t* data, si
         return;
     std::vector<uint8_t> full;
     const int code = DecodeBuffer(method, flags, data + 1, size - 1, full, kMaxOut);
-    Check(code >= drOk && code <= drNoMemory);
+    // drUnknownMethod is a decoder's answer to a variant it does not decode (PPMd's
+    // "freeze" restore method, named in the data's parameter word).
+    Check(code >= drOk && code <= drUnknownMethod);
     Check(full.size() <= kMaxOut);
 
     const size_t limit = static_cast<size_t>(data[0]) * 1500;
