@@ -1,5 +1,6 @@
 // Tests every entry of an arbitrary archive in memory: ReadDirectory, then TestEntry on
-// each entry (nothing is written to disk). The first byte picks the settings: the
+// each entry (nothing is written to disk); a small archive is tested first in one run
+// with workers decoding ahead, whose verdicts the single tests must repeat. The first byte picks the settings: the
 // password ("pw" or none), whether OnBadPassword offers one more password, whether
 // other parts of a set "exist" (every part reads the same bytes), OnDecrypt in place
 // of the built-in cipher, and the sort order. Engine exceptions are expected results;
@@ -57,12 +58,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const Exception&) {
         return 0;
     }
+    // A small archive is first tested in one run with two workers decoding ahead; the
+    // directory is then read again (verdicts are forgotten) and each entry tested on
+    // its own, on this thread alone. Where nothing but the data decides (no password,
+    // no handlers), the verdicts must agree.
     const int count = std::min(zip.EntryCount(), kMaxEntries);
-    for (int i = 0; i < count; ++i) {
+    std::vector<int> runVerdicts(static_cast<size_t>(count), -1);
+    const bool compare = zip.EntryCount() <= kMaxEntries && (options & 0x0B) == 0;
+    if (compare) {
+        zip.Workers = 2;
+        zip.DoAll = true;
         try {
-            (void)zip.TestEntry(i);
+            zip.TestEntries([&](int index, bool good, const std::string&) {
+                if (index >= 0 && index < count)
+                    runVerdicts[static_cast<size_t>(index)] = good ? 1 : 0;
+            });
+            zip.ReadDirectory();
+        } catch (const Exception&) {
+            return 0;
+        }
+        if (zip.EntryCount() != count)
+            __builtin_trap();
+    }
+    for (int i = 0; i < count; ++i) {
+        int verdict = -1;
+        try {
+            verdict = zip.TestEntry(i) ? 1 : 0;
         } catch (const Exception&) {
         }
+        const int inRun = runVerdicts[static_cast<size_t>(i)];
+        if (compare && verdict != -1 && inRun != -1 && verdict != inRun)
+            __builtin_trap();
     }
     return 0;
 }
