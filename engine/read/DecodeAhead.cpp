@@ -100,8 +100,10 @@ TDecodeAhead::~TDecodeAhead()
 
 bool TDecodeAhead::Suits(const TZipHeaderInfo& entry)
 {
+    // Each size on its own first: a damaged record's sizes can wrap around when added.
     return !entry.IsEncrypted() && !entry.FileName().empty() && MethodGoesAhead(entry.CompressionMethod) &&
-           entry.UncompressedSize > 0 && entry.CompressedSize + entry.UncompressedSize <= kEntryLimit;
+           entry.UncompressedSize > 0 && entry.CompressedSize <= kEntryLimit &&
+           entry.UncompressedSize <= kEntryLimit && entry.CompressedSize + entry.UncompressedSize <= kEntryLimit;
 }
 
 void TDecodeAhead::Start(std::vector<int> order, std::vector<const TZipHeaderInfo*> candidates)

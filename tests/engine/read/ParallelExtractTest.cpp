@@ -263,4 +263,42 @@ TEST_F(ParallelExtract, CancelAtAnEntrysStartEndsTheRunThere)
     EXPECT_EQ(logs[1].back(), "complete 6");
 }
 
+// A damaged record whose two sizes wrap around when added (a Zip64 compressed size of
+// 2^64 - 8 beside 16 bytes) is not decoded ahead: the run meets it and fails that
+// entry exactly as with one worker, and the entries around it are tested as usual.
+TEST(ParallelExtractSizes, SizesThatWrapWhenAddedFailTheEntryAsWithOneWorker)
+{
+    std::string sizes;
+    for (const uint64_t value : {uint64_t{16}, ~uint64_t{0} - 7}) {
+        for (int byte = 0; byte < 8; ++byte)
+            sizes += static_cast<char>((value >> (8 * byte)) & 0xFF);
+    }
+    const std::string data = "0123456789abcdef";
+    std::string zip = BuildZip({{"a.txt", 0, 0, "first", "first", "", {}},
+                                {"wrap.bin", 0, 0, data, data, ExtraBlock(0x0001, sizes), {}},
+                                {"b.txt", 0, 0, "last", "last", "", {}}});
+    // The central record of wrap.bin says its sizes are in the Zip64 block.
+    size_t at = zip.find("PK\x01\x02");
+    while (at != std::string::npos && zip.compare(at + 46, 8, "wrap.bin") != 0)
+        at = zip.find("PK\x01\x02", at + 4);
+    ASSERT_NE(at, std::string::npos);
+    zip.replace(at + 20, 8, std::string(8, '\xFF'));
+    TempDir dir;
+    WriteFile(dir / "wrap.zip", zip);
+
+    std::vector<std::string> verdicts[2];
+    for (const unsigned workers : {1u, 2u}) {
+        TVOZEvOvo reader;
+        reader.Workers = workers;
+        reader.SetZipName(dir / "wrap.zip");
+        reader.DoAll = true;
+        auto& out = verdicts[workers - 1];
+        EXPECT_NO_THROW(reader.TestEntries([&](int index, bool good, const std::string&) {
+            out.push_back(reader.EntryName(index) + (good ? " good" : " failed"));
+        })) << workers << " workers";
+    }
+    EXPECT_EQ(verdicts[0], std::vector<std::string>({"a.txt good", "wrap.bin failed", "b.txt good"}));
+    EXPECT_EQ(verdicts[1], verdicts[0]);
+}
+
 }  // namespace
