@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ExtractAll.h"
 #include "RawZip.h"
 #include "TestSupport.h"
 #include "read/VOZEvOvo.h"
@@ -62,40 +63,6 @@ std::string NamesOf(const std::vector<SourceFile>& files)
     for (const SourceFile& f : files)
         names += " " + Quote(f.name);
     return names;
-}
-
-struct Extraction {
-    int badCrc = 0;
-    std::vector<std::string> skipped;
-    std::map<std::string, std::string> methods;  // entry name -> method name
-};
-
-Extraction ExtractAll(const std::string& archive, const std::string& dest, const std::string& password,
-                      unsigned workers = 0)
-{
-    Extraction result;
-    TVOZEvOvo zip;
-    zip.Workers = workers;
-    zip.SetZipName(archive);
-    zip.ReadDirectory();
-    for (int i = 0; i < zip.EntryCount(); ++i)
-        result.methods[zip.EntryFullName(i)] = zip.EntryMethod(i);
-    zip.SetDestDir(dest);
-    zip.DoAll = true;
-    zip.Password = password;
-    zip.OnBadCRC = [&](TVOZEvOvo&, uint32_t, uint32_t, int) { ++result.badCrc; };
-    zip.OnSkippingFile = [&](TVOZEvOvo&, TSkipReason reason, const std::string& name, int, bool&) {
-        if (reason == skipBadPassword)
-            result.skipped.push_back(name);
-    };
-    zip.Extract();
-    return result;
-}
-
-std::string Contents(const std::string& path)
-{
-    const std::vector<uint8_t> bytes = ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
 }
 
 // ---- 7-Zip's archives ------------------------------------------------------------

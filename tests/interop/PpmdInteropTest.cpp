@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ExtractAll.h"
 #include "RawZip.h"
 #include "TestSupport.h"
 #include "read/VOZEvOvo.h"
@@ -103,33 +104,6 @@ int FirstEntryParameterWord(const std::string& zip)
         return -1;
     const size_t data = 30 + static_cast<size_t>(u16(26)) + static_cast<size_t>(u16(28));
     return u16(data);
-}
-
-struct Extraction {
-    int badCrc = 0;
-    std::map<std::string, std::string> methods;  // entry name -> method name
-};
-
-Extraction ExtractAll(const std::string& archive, const std::string& dest, const std::string& password = "")
-{
-    Extraction result;
-    TVOZEvOvo zip;
-    zip.SetZipName(archive);
-    zip.ReadDirectory();
-    for (int i = 0; i < zip.EntryCount(); ++i)
-        result.methods[zip.EntryFullName(i)] = zip.EntryMethod(i);
-    zip.SetDestDir(dest);
-    zip.DoAll = true;
-    zip.Password = password;
-    zip.OnBadCRC = [&](TVOZEvOvo&, uint32_t, uint32_t, int) { ++result.badCrc; };
-    zip.Extract();
-    return result;
-}
-
-std::string Contents(const std::string& path)
-{
-    const std::vector<uint8_t> bytes = ReadFile(path);
-    return std::string(bytes.begin(), bytes.end());
 }
 
 // Zips files in dir with 7z and the switches; false when 7z failed.
