@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "codecs/deflate/DeflateIO.h"
 #include "format/Crc32.h"
 #include "write/AesEntryEncryption.h"
 #include "write/CompressAhead.h"
@@ -321,13 +322,7 @@ void TFileAdder::RewriteLocalHeader(TZipHeaderInfo& entry)
 // Delivers the full count until the file ends (the compressed bytes depend on it).
 uint32_t TFileAdder::ReadInput(uint8_t* dest, uint32_t count)
 {
-    uint32_t done = 0;
-    while (done < count) {
-        const int64_t got = source_->Read(dest + done, count - done);
-        if (got <= 0)
-            break;
-        done += static_cast<uint32_t>(got);
-    }
+    const uint32_t done = ReadFullCount(*source_, dest, count);
     if (done == 0)
         return 0;
     // A file that grows while it is read must still fit the 32-bit sizes its local

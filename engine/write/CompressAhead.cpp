@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "base/Exception.h"
+#include "codecs/deflate/DeflateIO.h"
 #include "format/Crc32.h"
 #include "io/BufferStream.h"
 #include "io/LFNFileStream.h"
@@ -137,13 +138,7 @@ void TCompressAhead::Compress(const std::string& path, TCompressedFile& file, un
     const auto read = [&](uint8_t* dest, uint32_t count) -> uint32_t {
         if (stop_)
             throw EStopped();
-        uint32_t done = 0;
-        while (done < count) {
-            const int64_t got = source.Read(dest + done, count - done);
-            if (got <= 0)
-                break;
-            done += static_cast<uint32_t>(got);
-        }
+        const uint32_t done = ReadFullCount(source, dest, count);
         if (done == 0)
             return 0;
         crc = Crc32Update(crc, dest, done);

@@ -20,16 +20,21 @@ void TVectorDeflateOutput::Write(const uint8_t* data, uint32_t count)
     calls_++;
 }
 
-uint32_t TStreamDeflateInput::Read(uint8_t* dest, uint32_t count)
+uint32_t ReadFullCount(TStream& source, uint8_t* dest, uint32_t count)
 {
     uint32_t done = 0;
     while (done < count) {
-        const int64_t n = source_.Read(dest + done, count - done);
+        const int64_t n = source.Read(dest + done, count - done);
         if (n <= 0)
             break;
         done += static_cast<uint32_t>(n);
     }
     return done;
+}
+
+uint32_t TStreamDeflateInput::Read(uint8_t* dest, uint32_t count)
+{
+    return ReadFullCount(source_, dest, count);
 }
 
 }  // namespace quiba

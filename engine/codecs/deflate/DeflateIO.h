@@ -67,8 +67,14 @@ private:
     size_t calls_ = 0;
 };
 
+// Reads count bytes of source into dest, repeating short reads, so that the full count
+// is delivered until the stream ends; returns how many came. Every input routine that
+// reads a stream goes through it: the compressed bytes depend on how the input is
+// delivered.
+uint32_t ReadFullCount(TStream& source, uint8_t* dest, uint32_t count);
+
 // Input from any engine stream (a file stream, a memory stream), from its current
-// position; short stream reads are repeated so that the full count is delivered.
+// position (ReadFullCount).
 class TStreamDeflateInput {
 public:
     explicit TStreamDeflateInput(TStream& source) : source_(source) {}
