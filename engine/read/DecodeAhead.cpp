@@ -15,7 +15,9 @@ namespace {
 
 constexpr auto kWaitTurn = std::chrono::milliseconds(20);
 
-// The decoders whose state lives in their frame or their own objects alone.
+// The decoders whose state lives in their frame or their own objects alone. PPMd's
+// does too, but its model may take up to 256 MiB per decoder, beyond any budget here:
+// it stays on the run's thread.
 bool MethodGoesAhead(uint16_t method)
 {
     switch (method) {
