@@ -1,6 +1,5 @@
 #include "read/DecodeAhead.h"
 
-#include <chrono>
 #include <cstring>
 
 #include "base/ZipExceptions.h"
@@ -12,8 +11,6 @@
 namespace quiba {
 
 namespace {
-
-constexpr auto kWaitTurn = std::chrono::milliseconds(20);
 
 // The decoders whose state lives in their frame or their own objects alone. PPMd's
 // does too, but its model may take up to 256 MiB per decoder, beyond any budget here:
@@ -77,27 +74,30 @@ struct TDecodeAhead::TWorkerDecoder {
 
 struct TDecodeAhead::TJob {
     const TZipHeaderInfo* entry = nullptr;
-    uint64_t bytes = 0;
     std::vector<uint8_t> compressed;
     TDecodedEntry decoded;
     // Copied from the record on the run's thread: the worker reads nothing shared.
     uint16_t method = 0;
     uint16_t flags = 0;
     uint64_t uncompressedSize = 0;
-    std::shared_ptr<TWorkerPool::TTicket> ticket;
 };
 
 TDecodeAhead::TDecodeAhead(unsigned workers, TStream& archive, std::function<void()> whileWaiting)
-    : archive_(archive), whileWaiting_(std::move(whileWaiting))
+    : archive_(archive)
 {
     decoders_.resize(workers);
-    pool_ = std::make_unique<TWorkerPool>(workers);
+    TAheadQueue<TJob>::TSteps steps;
+    steps.measure = [this](size_t pos) { return Measure(pos); };
+    steps.prepare = [this](size_t pos) { return Prepare(pos); };
+    steps.work = [this](TJob& job, unsigned worker) { Decode(job, worker); };
+    queue_ = std::make_unique<TAheadQueue<TJob>>(workers, kPerWorker, kBudget, std::move(whileWaiting),
+                                                 std::move(steps));
 }
 
 TDecodeAhead::~TDecodeAhead()
 {
     stop_ = true;
-    pool_.reset();
+    queue_.reset();
 }
 
 bool TDecodeAhead::Suits(const TZipHeaderInfo& entry)
@@ -112,63 +112,33 @@ void TDecodeAhead::Start(std::vector<int> order, std::vector<const TZipHeaderInf
 {
     order_ = std::move(order);
     candidates_ = std::move(candidates);
-    jobs_.clear();
-    jobs_.resize(order_.size());
-    current_ = next_ = 0;
-    pending_ = 0;
-    pendingBytes_ = 0;
+    queue_->Start(order_.size());
 }
 
 void TDecodeAhead::MoveTo(size_t pos)
 {
-    for (size_t i = current_; i < pos && i < jobs_.size(); ++i)
-        Release(i);
-    current_ = pos;
-    if (next_ < current_)
-        next_ = current_;
-    HandOut();
+    queue_->MoveTo(pos);
 }
 
-void TDecodeAhead::Release(size_t pos)
+std::optional<uint64_t> TDecodeAhead::Measure(size_t pos) const
 {
-    std::unique_ptr<TJob>& job = jobs_[pos];
-    if (!job)
-        return;
-    job->ticket->Wait();
-    --pending_;
-    pendingBytes_ -= job->bytes;
-    job.reset();
+    const TZipHeaderInfo* entry = candidates_[pos];
+    if (!entry)
+        return std::nullopt;
+    return entry->CompressedSize + entry->UncompressedSize;
 }
 
-void TDecodeAhead::HandOut()
+std::unique_ptr<TDecodeAhead::TJob> TDecodeAhead::Prepare(size_t pos)
 {
-    const unsigned most = pool_->Size() * kPerWorker + 1;
-    while (next_ < order_.size() && pending_ < most) {
-        const TZipHeaderInfo* entry = candidates_[next_];
-        if (!entry) {
-            ++next_;
-            continue;
-        }
-        const uint64_t bytes = entry->CompressedSize + entry->UncompressedSize;
-        if (pending_ > 0 && pendingBytes_ + bytes > kBudget)
-            break;
-        auto job = std::make_unique<TJob>();
-        if (!ReadCompressed(*entry, job->compressed)) {
-            ++next_;
-            continue;
-        }
-        job->entry = entry;
-        job->bytes = bytes;
-        job->method = entry->CompressionMethod;
-        job->flags = entry->Flags;
-        job->uncompressedSize = entry->UncompressedSize;
-        TJob* raw = job.get();
-        job->ticket = pool_->Submit([this, raw](unsigned worker) { Decode(*raw, worker); });
-        jobs_[next_] = std::move(job);
-        ++pending_;
-        pendingBytes_ += bytes;
-        ++next_;
-    }
+    const TZipHeaderInfo& entry = *candidates_[pos];
+    auto job = std::make_unique<TJob>();
+    if (!ReadCompressed(entry, job->compressed))
+        return nullptr;
+    job->entry = &entry;
+    job->method = entry.CompressionMethod;
+    job->flags = entry.Flags;
+    job->uncompressedSize = entry.UncompressedSize;
+    return job;
 }
 
 // The local header says where the data starts (its name and extra field may differ in
@@ -213,17 +183,13 @@ void TDecodeAhead::Decode(TJob& job, unsigned worker)
 
 std::unique_ptr<TDecodedEntry> TDecodeAhead::Take(int index)
 {
-    if (current_ >= order_.size() || order_[current_] != index || !jobs_[current_])
+    const size_t current = queue_->Current();
+    if (current >= order_.size() || order_[current] != index)
         return nullptr;
-    TJob& job = *jobs_[current_];
-    while (!job.ticket->WaitFor(kWaitTurn))
-        whileWaiting_();
-    std::unique_ptr<TDecodedEntry> decoded;
-    if (job.ticket->Ran() && !job.ticket->Error())
-        decoded = std::make_unique<TDecodedEntry>(std::move(job.decoded));
-    Release(current_);
-    HandOut();
-    return decoded;
+    const std::unique_ptr<TJob> job = queue_->Take();
+    if (!job)
+        return nullptr;
+    return std::make_unique<TDecodedEntry>(std::move(job->decoded));
 }
 
 }  // namespace quiba

@@ -21,10 +21,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/Stream.h"
-#include "io/WorkerPool.h"
+#include "io/AheadQueue.h"
 
 namespace quiba {
 
@@ -68,25 +69,19 @@ public:
 
 private:
     struct TJob;
-    void HandOut();
+    std::optional<uint64_t> Measure(size_t pos) const;
+    std::unique_ptr<TJob> Prepare(size_t pos);
     bool ReadCompressed(const TZipHeaderInfo& entry, std::vector<uint8_t>& data);
     void Decode(TJob& job, unsigned worker);
-    void Release(size_t pos);
 
     TStream& archive_;
-    std::function<void()> whileWaiting_;
     std::atomic<bool> stop_{false};
     struct TWorkerDecoder;
     std::vector<std::unique_ptr<TWorkerDecoder>> decoders_;  // one per worker, made on first use
     std::vector<int> order_;
     std::vector<const TZipHeaderInfo*> candidates_;
-    std::vector<std::unique_ptr<TJob>> jobs_;
-    size_t current_ = 0;
-    size_t next_ = 0;
-    unsigned pending_ = 0;
-    uint64_t pendingBytes_ = 0;
-    // Declared last: its threads end before anything they use goes.
-    std::unique_ptr<TWorkerPool> pool_;
+    // Declared last: its workers end before anything they use goes.
+    std::unique_ptr<TAheadQueue<TJob>> queue_;
 };
 
 }  // namespace quiba

@@ -24,12 +24,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "codecs/deflate/DeflateCompressor.h"
 #include "io/SpillBuffer.h"
-#include "io/WorkerPool.h"
+#include "io/AheadQueue.h"
 
 namespace quiba {
 
@@ -72,30 +73,22 @@ public:
     std::unique_ptr<TCompressedFile> Take(const std::string& path);
 
 private:
-    struct TSlot {
-        bool Scheduled = false;
-        uint64_t Bytes = 0;
-        std::shared_ptr<TWorkerPool::TTicket> Ticket;
-        std::unique_ptr<TCompressedFile> File;
+    struct TJob {
+        std::string path;
+        std::unique_ptr<TCompressedFile> file;
     };
-    void HandOut();
+    std::optional<uint64_t> Measure(size_t index) const;
+    std::unique_ptr<TJob> Prepare(size_t index);
     void Compress(const std::string& path, TCompressedFile& file, unsigned worker);
-    void Release(size_t index);
 
     int level_;
     std::string tempFolder_;
-    std::function<void()> whileWaiting_;
     std::vector<std::unique_ptr<TDeflateCompressor>> compressors_;  // one per worker
     std::atomic<bool> stop_{false};
     std::vector<std::string> items_;
     std::function<bool(const std::string&)> compressible_;
-    std::vector<TSlot> slots_;
-    size_t current_ = 0;
-    size_t next_ = 0;  // the first item not yet looked at for handing out
-    unsigned pending_ = 0;
-    uint64_t pendingBytes_ = 0;
-    // Declared last: its threads end before anything they use goes.
-    std::unique_ptr<TWorkerPool> pool_;
+    // Declared last: its workers end before anything they use goes.
+    std::unique_ptr<TAheadQueue<TJob>> queue_;
 };
 
 }  // namespace quiba
