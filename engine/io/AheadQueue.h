@@ -2,15 +2,28 @@
 // TAheadQueue: the hand-out bookkeeping shared by the runs that let workers work ahead
 // of them (decoding entries while testing or extracting, compressing files while
 // adding). The run visits positions 0..count-1 in order on its own thread; the queue
-// hands the positions after the current one to a worker pool, within a memory budget
-// and a number of jobs per worker, and gives the run the finished job when it comes to
-// a position.
+// hands the positions after the current one to a worker pool and gives the run the
+// finished job when it comes to a position.
 //
 // The owner supplies three steps: measure (the bytes a position would hold in memory,
 // none when it is not to go ahead), prepare (what the run's thread does before a
 // worker may start, none when that fails: the run then meets the position itself) and
-// work (what a worker does). A job that is handed out before the budget would allow is
-// the only one pending, so any single position may go ahead whatever its size.
+// work (what a worker does, once per position).
+//
+// Going ahead must never cost the run time, so handing out is shaped by what a hand-off
+// costs (a task queued, a thread woken, a wait):
+// - Positions go out in batches of about batchBytes, one task each: a run of small
+//   entries or files costs one hand-off per batch, not one per position.
+// - The current position is never handed out: the run would only wait for it.
+// - When the run comes to a position whose batch no worker has started, it takes the
+//   batch back and does those positions itself, rather than wait for a worker.
+// - The pool starts one thread with the first batch; another only when the run had to
+//   wait for a running batch while more were queued, that is when the workers, not
+//   the run, are what holds the run up.
+//
+// Memory: the bytes handed out stay below budget (a batch that would pass it waits,
+// unless nothing else is pending: any single position may go ahead whatever its size),
+// and at most tasksPerWorker batches per worker are pending.
 
 #include <chrono>
 #include <cstdint>
@@ -31,13 +44,16 @@ public:
         std::function<std::unique_ptr<TJob>(size_t pos)> prepare;
         std::function<void(TJob& job, unsigned worker)> work;
     };
+    struct TLimits {
+        uint64_t budget = 0;
+        uint64_t batchBytes = 0;
+        unsigned tasksPerWorker = 1;
+    };
 
     // whileWaiting runs every few milliseconds on the run's thread while it waits for
     // a worker (the run's cancel check, which also lets the user interface run).
-    TAheadQueue(unsigned workers, unsigned perWorker, uint64_t budget, std::function<void()> whileWaiting,
-                TSteps steps)
-        : perWorker_(perWorker),
-          budget_(budget),
+    TAheadQueue(unsigned workers, TLimits limits, std::function<void()> whileWaiting, TSteps steps)
+        : limits_(limits),
           whileWaiting_(std::move(whileWaiting)),
           steps_(std::move(steps)),
           pool_(std::make_unique<TWorkerPool>(workers))
@@ -46,8 +62,9 @@ public:
     TAheadQueue(const TAheadQueue&) = delete;
     TAheadQueue& operator=(const TAheadQueue&) = delete;
 
-    unsigned Workers() const { return pool_->Size(); }
     size_t Current() const { return current_; }
+    // The threads started so far (for tests).
+    unsigned StartedWorkers() { return pool_->Started(); }
 
     // A run of count positions begins; nothing is handed out yet.
     void Start(size_t count)
@@ -57,7 +74,7 @@ public:
         slots_.clear();
         slots_.resize(count);
         current_ = next_ = 0;
-        pending_ = 0;
+        pendingTasks_ = 0;
         pendingBytes_ = 0;
     }
 
@@ -67,25 +84,28 @@ public:
         for (size_t i = current_; i < pos && i < slots_.size(); ++i)
             Release(i);
         current_ = pos;
-        if (next_ < current_)
-            next_ = current_;
         HandOut();
     }
 
     // The current position's job once its worker is done with it; none when it was not
-    // handed out or its work failed.
+    // handed out, its batch was taken back, or its work failed.
     std::unique_ptr<TJob> Take()
     {
         if (current_ >= slots_.size() || !slots_[current_].job)
             return nullptr;
         TSlot& slot = slots_[current_];
-        while (!slot.ticket->WaitFor(kWaitTurn))
-            whileWaiting_();
+        TWorkerPool::TTicket& ticket = *slot.batch->ticket;
+        if (!ticket.WaitFor(std::chrono::milliseconds(0)) && !ticket.Withdraw()) {
+            // A worker is at it: the workers are behind, so one more may help with
+            // the batches after it.
+            pool_->Grow();
+            while (!ticket.WaitFor(kWaitTurn))
+                whileWaiting_();
+        }
         std::unique_ptr<TJob> job;
-        if (slot.ticket->Ran() && !slot.ticket->Error())
+        if (ticket.Ran() && slot.done)
             job = std::move(slot.job);
         Release(current_);
-        // A result taken frees room for more work.
         HandOut();
         return job;
     }
@@ -93,11 +113,17 @@ public:
 private:
     static constexpr auto kWaitTurn = std::chrono::milliseconds(20);
 
+    struct TSlot;
+    struct TBatch {
+        std::vector<TSlot*> slots;  // fixed before the batch is handed out
+        unsigned open = 0;          // its positions not yet released
+        std::shared_ptr<TWorkerPool::TTicket> ticket;
+    };
     struct TSlot {
         std::unique_ptr<TJob> job;
         uint64_t bytes = 0;
-        std::shared_ptr<TWorkerPool::TTicket> ticket;
-        bool scheduled = false;
+        bool done = false;  // set by the worker, read after its ticket finished
+        std::shared_ptr<TBatch> batch;
     };
 
     // A position's result is dropped (its worker may still be at it: the ticket is
@@ -105,50 +131,80 @@ private:
     void Release(size_t pos)
     {
         TSlot& slot = slots_[pos];
-        if (!slot.scheduled)
+        if (!slot.batch)
             return;
-        slot.ticket->Wait();
-        --pending_;
+        slot.batch->ticket->Wait();
         pendingBytes_ -= slot.bytes;
+        if (--slot.batch->open == 0)
+            --pendingTasks_;
         slot = TSlot();
     }
 
     void HandOut()
     {
-        const unsigned most = pool_->Size() * perWorker_ + 1;  // the current position and those ahead
-        while (next_ < slots_.size() && pending_ < most) {
+        const unsigned mostTasks = pool_->Size() * limits_.tasksPerWorker;
+        if (next_ <= current_)
+            next_ = current_ + 1;
+        std::shared_ptr<TBatch> batch;
+        uint64_t batchBytes = 0;
+        while (next_ < slots_.size() && pendingTasks_ < mostTasks) {
             const std::optional<uint64_t> bytes = steps_.measure(next_);
             if (!bytes) {
                 ++next_;
                 continue;
             }
-            if (pending_ > 0 && pendingBytes_ + *bytes > budget_)
+            if ((pendingTasks_ > 0 || batch) && pendingBytes_ + *bytes > limits_.budget)
                 break;
             std::unique_ptr<TJob> job = steps_.prepare(next_);
             if (!job) {
                 ++next_;
                 continue;
             }
+            if (!batch)
+                batch = std::make_shared<TBatch>();
             TSlot& slot = slots_[next_];
-            TJob* raw = job.get();
             slot.job = std::move(job);
             slot.bytes = *bytes;
-            slot.scheduled = true;
-            slot.ticket = pool_->Submit([this, raw](unsigned worker) { steps_.work(*raw, worker); });
-            ++pending_;
+            slot.batch = batch;
+            batch->slots.push_back(&slot);
             pendingBytes_ += *bytes;
+            batchBytes += *bytes;
             ++next_;
+            if (batchBytes >= limits_.batchBytes) {
+                Submit(std::move(batch));
+                batch.reset();
+                batchBytes = 0;
+            }
         }
+        if (batch)
+            Submit(std::move(batch));
     }
 
-    unsigned perWorker_;
-    uint64_t budget_;
+    // A failure of one position's work leaves that position to the run; the others of
+    // its batch go on.
+    void Submit(std::shared_ptr<TBatch> batch)
+    {
+        batch->open = static_cast<unsigned>(batch->slots.size());
+        TBatch* raw = batch.get();
+        batch->ticket = pool_->Submit([this, raw](unsigned worker) {
+            for (TSlot* slot : raw->slots) {
+                try {
+                    steps_.work(*slot->job, worker);
+                    slot->done = true;
+                } catch (...) {
+                }
+            }
+        });
+        ++pendingTasks_;
+    }
+
+    TLimits limits_;
     std::function<void()> whileWaiting_;
     TSteps steps_;
     std::vector<TSlot> slots_;
     size_t current_ = 0;
     size_t next_ = 0;  // the first position not yet looked at for handing out
-    unsigned pending_ = 0;
+    unsigned pendingTasks_ = 0;
     uint64_t pendingBytes_ = 0;
     // Declared last: its threads end before anything they use goes.
     std::unique_ptr<TWorkerPool> pool_;

@@ -30,8 +30,11 @@ TCompressAhead::TCompressAhead(unsigned workers, int level, std::string tempFold
     steps.measure = [this](size_t index) { return Measure(index); };
     steps.prepare = [this](size_t index) { return Prepare(index); };
     steps.work = [this](TJob& job, unsigned worker) { Compress(job.path, *job.file, worker); };
-    queue_ = std::make_unique<TAheadQueue<TJob>>(workers, kPerWorker, kAheadBytes, std::move(whileWaiting),
-                                                 std::move(steps));
+    TAheadQueue<TJob>::TLimits limits;
+    limits.budget = kAheadBytes;
+    limits.batchBytes = kBatchBytes;
+    limits.tasksPerWorker = kTasksPerWorker;
+    queue_ = std::make_unique<TAheadQueue<TJob>>(workers, limits, std::move(whileWaiting), std::move(steps));
 }
 
 TCompressAhead::~TCompressAhead()
@@ -52,8 +55,8 @@ void TCompressAhead::MoveTo(size_t index)
     queue_->MoveTo(index);
 }
 
-// A folder, a file the run would not compress, anything but a regular file, and an
-// empty file stay with the writing thread.
+// A folder, a file the run would not compress, anything but a regular file, and a
+// tiny file stay with the writing thread.
 std::optional<uint64_t> TCompressAhead::Measure(size_t index) const
 {
     const std::string& path = items_[index];
@@ -61,7 +64,7 @@ std::optional<uint64_t> TCompressAhead::Measure(size_t index) const
     if (folder || !compressible_(path))
         return std::nullopt;
     const platform::TFileInfo info = platform::GetFileInfo(path);
-    if (info.Kind != platform::TFileKind::Regular || info.Size == 0)
+    if (info.Kind != platform::TFileKind::Regular || info.Size < kTinyFile)
         return std::nullopt;
     return info.Size;
 }

@@ -13,11 +13,16 @@
 // file that is stored, a handler that changed the entry) leaves the file to the writing
 // thread, which then meets the same condition and reacts as it always does.
 //
+// Going ahead must not cost the run time: a file below kTinyFile compresses in less
+// time than handing it over takes (a worker opening and reading it a second time
+// among them), so the writing thread compresses it itself; the others go out in
+// batches of about kBatchBytes (TAheadQueue).
+//
 // Memory stays bounded: no more than kAheadBytes of sources are handed out ahead of
 // the file being written (a larger file is handed out only when nothing else is
-// pending), and at most kPerWorker files per worker. The count is generous on purpose:
-// while one worker compresses a large file the writing thread waits for it, and the
-// other workers must be able to go on with the small files after it rather than
+// pending), and at most kTasksPerWorker batches per worker. The count is generous on
+// purpose: while one worker compresses a large file the writing thread waits for it,
+// and the other workers must be able to go on with the files after it rather than
 // stand idle once a handful are done.
 
 #include <atomic>
@@ -52,8 +57,10 @@ struct TCompressedFile {
 
 class TCompressAhead {
 public:
-    static constexpr unsigned kPerWorker = 32;
     static constexpr uint64_t kAheadBytes = uint64_t(32) << 20;
+    static constexpr uint64_t kTinyFile = 1024;
+    static constexpr uint64_t kBatchBytes = uint64_t(1) << 20;
+    static constexpr unsigned kTasksPerWorker = 8;
     static constexpr size_t kSpillLimit = size_t(64) << 20;
 
     // whileWaiting runs every few milliseconds on the writing thread while it waits
