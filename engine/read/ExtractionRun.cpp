@@ -339,11 +339,9 @@ void TExtractionRun::ProcessFileEntry(int index, std::string fname)
         return;
     const std::unique_ptr<TDecodedEntry> ready = ahead_ && !working_.IsEncrypted() ? ahead_->Take(index) : nullptr;
     const TDecoded decoded = ready ? ReplayDecoded(*ready) : DecodeData(dataStart + headerSize);
-    CloseOutput();
+    CloseOutput(decoded == TDecoded::Whole);
     if (!missingPart_.empty())
         throw EMissingPart(missingPart_);
-    if (decoded == TDecoded::Whole && !testing_)
-        ApplyEntryDateAndAttributes(fname, working_, owner_.RetainAttributes, owner_.KeepSpecialBits);
     Verdict(index, fname, decoded, ready ? ready->Crc : frame_->Crc());
     if (ready)
         ahead_->Recycle(*ready);
@@ -491,11 +489,15 @@ bool TExtractionRun::Authentic()
     return std::equal(computed.begin(), computed.end(), stored);
 }
 
-void TExtractionRun::CloseOutput()
+// A whole entry's file gets its date and attributes once its last byte is written,
+// through the file still open.
+void TExtractionRun::CloseOutput(bool whole)
 {
     if (!output_)
         return;
     const bool written = output_->Flush();
+    if (written && whole)
+        ApplyEntryDateAndAttributes(file_->Handle(), working_, owner_.RetainAttributes, owner_.KeepSpecialBits);
     output_.reset();
     file_.reset();
     if (!written)
