@@ -1,35 +1,35 @@
 #pragma once
 // TDecodeAhead: while a test or extraction run handles one entry, workers already
-// decode the entries that come after it. The run's own thread reads each such entry's
-// local header and compressed data from the archive and hands them to a worker, which
-// decodes them into memory with a decompression frame of its own and keeps the sizes
-// of the pieces its frame delivered. The run then handles the entry as it always does
+// decode the entries that come after it. The run's own thread hands a worker the
+// records of such entries; the worker reads their local headers and compressed data,
+// decodes them into memory with a decompression frame of its own and keeps the sizes of
+// the pieces its frame delivered. The run then handles the entry as it always does
 // (events, questions, the output file, all in entry order on its own thread) and, in
 // place of decoding, writes those pieces and raises the progress events they give.
 //
 // Only entries that need nobody's answer go ahead: not encrypted, on a single-part
-// archive, of a method whose decoder keeps no shared state, and small (kEntryLimit);
-// a large entry is decoded by the run itself, on one core. A failure of any kind
-// leaves the entry to the run, which then meets it and reports it as always.
+// archive, of a method whose decoder keeps no shared state, and small (kEntryLimit); a
+// large entry is decoded by the run itself while the workers go on with the entries
+// after it. A failure of any kind leaves the entry to the run, which then meets it and
+// reports it as always.
 //
 // Going ahead must not cost the run time. A tiny entry (below kTinyEntry of compressed
 // and decoded bytes) decodes in less time than it takes to hand it over and take its
-// result back, and an entry whose data is barely compressed (saving less than one
-// part in kBarelyCompressed, such as a compressed file deflated again) decodes at the
-// speed of a copy, faster than its decoded bytes can be passed through memory: the
-// run decodes those itself. A run whose other entries hold less than
-// kWorthBytes starts no worker at all. The rest go out in batches of about kBatchBytes
-// (TAheadQueue); the run's thread only copies their records. Each worker reads its
-// entries' local headers and data itself, front to back through a large window of
-// its own (TReadWindow, by position on the archive's descriptor, beside the run's own
-// reading), into a buffer of its own. The buffers entries are decoded into are used
-// again (TBufferPool), and the budget is a few batches, so that the memory in use
-// stays small: memory touched for the first time costs a page fault per 4 KiB, as
-// much as decoding the same bytes when they were stored.
+// result back, and an entry whose data is barely compressed (saving less than one part
+// in kBarelyCompressed, such as a compressed file deflated again) decodes at the speed
+// of a copy, faster than its decoded bytes can be passed through memory: the run
+// decodes those itself. A run whose other entries hold less than kWorthBytes starts no
+// worker at all. The rest go out in batches of about kBatchBytes (TAheadQueue). Each
+// worker reads its entries' local headers and data itself, front to back through a
+// large window of its own (TReadWindow, by position on the archive's descriptor, beside
+// the run's own reading), into a buffer of its own. The buffers entries are decoded
+// into are used again (TBufferPool), and the budget is a few batches, so that the
+// memory in use stays small: memory touched for the first time costs a page fault per
+// 4 KiB, as much as decoding the same bytes when they were stored.
 //
-// Memory: the compressed and decoded bytes of the entries handed out stay below
-// kBudget (one entry may be handed out alone whatever its size up to kEntryLimit),
-// and at most kTasksPerWorker batches per worker wait ahead.
+// Memory: the compressed and decoded bytes of the entries handed out stay below kBudget
+// (one entry may be handed out alone whatever its size up to kEntryLimit), and at most
+// kTasksPerWorker batches per worker wait ahead.
 
 #include <atomic>
 #include <cstdint>
