@@ -62,9 +62,9 @@ public:
     static constexpr uint64_t kBudget = uint64_t(4) << 20;
     static constexpr uint64_t kTinyEntry = 2048;
     static constexpr uint64_t kBarelyCompressed = 16;
-    static constexpr uint64_t kBatchBytes = uint64_t(256) << 10;
+    static constexpr uint64_t kBatchBytes = uint64_t(32) << 10;
     static constexpr uint64_t kWorthBytes = 2 * kBatchBytes;
-    static constexpr unsigned kTasksPerWorker = 2;
+    static constexpr unsigned kTasksPerWorker = 4;
     static constexpr size_t kKeepBytes = size_t(8) << 20;
 
     // archive: the open archive the run reads (single part); without a descriptor
