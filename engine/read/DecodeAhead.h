@@ -63,7 +63,7 @@ public:
     static constexpr uint64_t kTinyEntry = 2048;
     static constexpr uint64_t kBarelyCompressed = 16;
     static constexpr uint64_t kBatchBytes = uint64_t(32) << 10;
-    static constexpr uint64_t kWorthBytes = 2 * kBatchBytes;
+    static constexpr uint64_t kWorthBytes = uint64_t(1) << 20;
     static constexpr unsigned kTasksPerWorker = 4;
     static constexpr size_t kKeepBytes = size_t(8) << 20;
 
