@@ -224,6 +224,74 @@ measure "list small" quiba ":" "$QUIBA list $SMALL"
 have 7z && measure "list small" 7zip ":" "7z l $SMALL"
 have bsdtar && measure "list small" bsdtar ":" "bsdtar -tvf $SMALL"
 
+# ---- Many entries and a document tree ------------------------------------------------------
+#
+# Where a run spends its time per entry rather than per byte: 20,000 entries of about
+# 200 bytes and 65,535 empty ones (both made by Python's zipfile), and an Info-ZIP -6
+# archive of a tree like a system's: /usr/share/doc (mostly small and already gzipped
+# files), headers and shared libraries, about 70 MB. quiba-cli runs with its default
+# thread count and with --jobs 1: the default must never be the slower one.
+MANY="$WORK/many.zip"
+EMPTY="$WORK/empty.zip"
+python3 - "$MANY" "$EMPTY" <<'PY'
+import sys, zipfile
+text = open("/usr/include/stdio.h", "rb").read() * 4
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for i in range(20000):
+        start = (i * 97) % (len(text) - 400)
+        z.writestr("d%02d/f%05d.txt" % (i % 50, i), text[start:start + 150 + i % 100])
+with zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_STORED) as z:
+    for i in range(65535):
+        z.writestr("e%05d" % i, b"")
+PY
+DOCTREE="$DATA/doctree"
+if [ ! -f "$DATA/doctree.done" ]; then
+    echo "Building the document tree in $DOCTREE" >&2
+    rm -rf "$DOCTREE"
+    take_files /usr/share/doc "$DOCTREE/doc" $((40 * 1000 * 1000))
+    take_files /usr/include "$DOCTREE/include" $((10 * 1000 * 1000))
+    mkdir -p "$DOCTREE/lib"
+    find /usr/lib/x86_64-linux-gnu -maxdepth 1 -type f -name '*.so*' -printf '%s\t%p\n' | LC_ALL=C sort -t $'\t' -k2 |
+        awk -F '\t' '{ if (total + $1 > 20000000) exit; total += $1; print $2 }' |
+        while read -r lib; do cp "$lib" "$DOCTREE/lib/"; done
+    rm -f "$DOCTREE"/*.list
+    touch "$DATA/doctree.done"
+fi
+DOCZIP="$WORK/doctree.zip"
+(cd "$DOCTREE" && zip -q -r -6 "$DOCZIP" .)
+
+echo "many entries and the document tree" >&2
+for pair in "test many:$MANY" "test empty:$EMPTY" "test doc:$DOCZIP"; do
+    op=${pair%%:*}
+    archive=${pair#*:}
+    have unzip && measure "$op" infozip ":" "unzip -tq $archive"
+    measure "$op" quiba ":" "$QUIBA test -q $archive"
+    measure "$op -j1" quiba ":" "$QUIBA test -q -j 1 $archive"
+    have 7z && measure "$op" 7zip ":" "7z t $archive"
+done
+for pair in "extract many:$MANY" "extract doc:$DOCZIP"; do
+    op=${pair%%:*}
+    archive=${pair#*:}
+    have unzip && measure "$op" infozip "rm -rf $OUT" "unzip -q $archive -d $OUT"
+    measure "$op" quiba "rm -rf $OUT" "$QUIBA extract -q $archive -d $OUT"
+    if [ "$op" = "extract doc" ]; then
+        diff -r "$DOCTREE" "$OUT" >/dev/null || { echo "extracted document tree differs" >&2; exit 1; }
+    fi
+    measure "$op -j1" quiba "rm -rf $OUT" "$QUIBA extract -q --jobs 1 $archive -d $OUT"
+    have 7z && measure "$op" 7zip "rm -rf $OUT" "7z x -o$OUT $archive"
+    have bsdtar && measure "$op" bsdtar "rm -rf $OUT; mkdir -p $OUT" "bsdtar -xf $archive -C $OUT"
+done
+rm -rf "$OUT"
+for tool in infozip quiba 7zip; do
+    have "${TOOL_BIN[$tool]}" || continue
+    measure "add doc" "$tool" "rm -f $WORK/doc-$tool.zip" "(cd $DOCTREE && $(create_command "$tool" 6 . "$WORK/doc-$tool.zip"))"
+done
+measure "add doc -j1" quiba "rm -f $WORK/doc-j1.zip" "(cd $DOCTREE && $QUIBA add -q -j 1 -l 6 -r --paths $WORK/doc-j1.zip .)"
+cmp "$WORK/doc-quiba.zip" "$WORK/doc-j1.zip" || { echo "document tree: -j 1 and default archives differ" >&2; exit 1; }
+peak "extract doc" "rm -rf $OUT; $QUIBA extract -q $DOCZIP -d $OUT"
+peak "add doc" "rm -f $WORK/peak.zip; cd $DOCTREE && $QUIBA add -q -l 6 -r --paths $WORK/peak.zip ."
+rm -rf "$OUT" "$WORK/peak.zip"
+
 # ---- Table -------------------------------------------------------------------------------
 
 corpus_bytes=$(du -sb corpus | cut -f1)
@@ -285,3 +353,22 @@ echo "  create -6 / zip -r -6:                $(ratio "${TIME[create -6,quiba]:-
 echo "  test / unzip -t:                      $(ratio "${TIME[test,quiba]:-}" "${TIME[test,infozip]:-}")"
 echo "  extract / unzip (to $OUT):   $(ratio "${TIME[extract,quiba]:-}" "${TIME[extract,infozip]:-}")"
 echo "  peak memory: add -6 ${PEAK[add -6]:--} KB, extract ${PEAK[extract]:--} KB"
+
+# Per-entry work: each row at the default thread count, at --jobs 1, and the peers.
+echo
+doc_files=$(find "$DOCTREE" -type f | wc -l)
+echo "Many entries (20,000 of about 200 bytes; 65,535 empty) and the document tree"
+echo "($doc_files files, $(($(du -sb "$DOCTREE" | cut -f1) / 1000000)) MB). Ratios to Info-ZIP's time; 'default / -j1' above 1.00 means the"
+echo "default thread count lost to one thread."
+printf '%-14s%-20s%-20s%-14s%-20s%-20s\n' operation "quiba-cli" "quiba-cli -j1" "default/-j1" "7-Zip" "bsdtar"
+for op in "test many" "extract many" "test empty" "test doc" "extract doc" "add doc"; do
+    ref=${TIME[$op,infozip]:-}
+    printf '%-14s' "$op"
+    cell "${TIME[$op,quiba]:-}" "$ref"
+    cell "${TIME[$op -j1,quiba]:-}" "$ref"
+    printf '%-14s' "$(ratio "${TIME[$op,quiba]:-}" "${TIME[$op -j1,quiba]:-}")"
+    cell "${TIME[$op,7zip]:-}" "$ref"
+    cell "${TIME[$op,bsdtar]:-}" "$ref"
+    echo "  (Info-ZIP ${ref:--}s)"
+done
+echo "  peak memory: extract doc ${PEAK[extract doc]:--} KB, add doc ${PEAK[add doc]:--} KB"

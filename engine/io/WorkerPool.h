@@ -6,9 +6,14 @@
 // (compressor, decoder buffers) and share nothing with the others.
 //
 // Every task has a ticket the submitter waits on. A task that raises leaves its
-// exception in the ticket. The pool's destructor runs no task that has not started,
-// waits for the running ones and ends the threads; a task that may run long checks a
-// stop flag of its own.
+// exception in the ticket; a task not yet started can be withdrawn through its ticket
+// (the submitter then does the work itself rather than wait for a worker to come to
+// it). The pool's destructor runs no task that has not started, waits for the running
+// ones and ends the threads; a task that may run long checks a stop flag of its own.
+//
+// Threads are started on demand, not with the pool: the first task starts one, and
+// each further one only when the caller asks for it (Grow), so that a run whose one
+// worker keeps up never pays for threads it does not need.
 
 #include <chrono>
 #include <condition_variable>
@@ -39,12 +44,18 @@ public:
         // The exception the task raised, if any (after the wait).
         std::exception_ptr Error() const { return error_; }
         bool Ran() const { return ran_; }
+        // Takes a task back that no worker has started: it will not run, and the
+        // ticket counts as finished without having run. False when it started already.
+        bool Withdraw();
 
     private:
         friend class TWorkerPool;
         void Finish(std::exception_ptr error, bool ran);
+        // True when the task may run (it was not withdrawn); it can no longer be.
+        bool Begin();
         std::mutex mutex_;
         std::condition_variable done_;
+        bool started_ = false;
         bool finished_ = false;
         bool ran_ = false;
         std::exception_ptr error_;
@@ -55,8 +66,14 @@ public:
     TWorkerPool(const TWorkerPool&) = delete;
     TWorkerPool& operator=(const TWorkerPool&) = delete;
 
-    unsigned Size() const { return static_cast<unsigned>(threads_.size()); }
+    // The most threads the pool may run.
+    unsigned Size() const { return size_; }
+    // The threads started so far.
+    unsigned Started();
+    // Queues a task; the first one starts a thread.
     std::shared_ptr<TTicket> Submit(TTask task);
+    // Starts one more thread when tasks wait in the queue and none is idle.
+    void Grow();
 
 private:
     struct TQueued {
@@ -64,11 +81,15 @@ private:
         std::shared_ptr<TTicket> ticket;
     };
     void Work(unsigned worker);
+    // With mutex_ held.
+    void StartThread();
 
+    const unsigned size_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<TQueued> queue_;
     bool stopping_ = false;
+    unsigned idle_ = 0;  // threads waiting for a task
     std::vector<std::thread> threads_;
 };
 

@@ -30,6 +30,19 @@ bool SetTimes(const std::string& native, int handle, std::time_t seconds)
     return ::utimensat(AT_FDCWD, native.c_str(), times, 0) == 0;
 }
 
+// The permission bits of a file of mode current with the read-only attribute as
+// attributes say: read-only takes every write bit away; writable gives the owner's
+// back to a file that had none.
+mode_t ModeWithAttributes(mode_t current, uint32_t attributes)
+{
+    mode_t mode = current & 07777;
+    if (attributes & faReadOnly)
+        mode &= ~static_cast<mode_t>(0222);
+    else if ((mode & 0222) == 0)
+        mode |= S_IWUSR;
+    return mode;
+}
+
 }  // namespace
 
 std::optional<uint32_t> GetFileAttributes(const std::string& path)
@@ -66,12 +79,17 @@ bool SetFileAttributes(const std::string& path, uint32_t attributes)
     struct stat st {};
     if (::stat(native.c_str(), &st) != 0)
         return false;
-    mode_t mode = st.st_mode & 07777;
-    if (attributes & faReadOnly)
-        mode &= ~static_cast<mode_t>(0222);
-    else if ((mode & 0222) == 0)
-        mode |= S_IWUSR;
+    const mode_t mode = ModeWithAttributes(st.st_mode, attributes);
     return mode == (st.st_mode & 07777) || ::chmod(native.c_str(), mode) == 0;
+}
+
+bool SetFileAttributes(int handle, uint32_t attributes)
+{
+    struct stat st {};
+    if (handle < 0 || ::fstat(handle, &st) != 0)
+        return false;
+    const mode_t mode = ModeWithAttributes(st.st_mode, attributes);
+    return mode == (st.st_mode & 07777) || ::fchmod(handle, mode) == 0;
 }
 
 bool ApplyUnixMode(const std::string& path, uint32_t mode)

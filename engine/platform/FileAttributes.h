@@ -33,6 +33,8 @@ enum : uint32_t {
 // nullopt when the file does not exist or cannot be examined.
 std::optional<uint32_t> GetFileAttributes(const std::string& path);
 bool SetFileAttributes(const std::string& path, uint32_t attributes);
+// The same for the open file handle.
+bool SetFileAttributes(int handle, uint32_t attributes);
 
 // Applies the permission bits of a Unix mode (as stored by archives made on Unix).
 // Only the 0777 bits are applied: set-user-ID, set-group-ID and sticky bits taken from

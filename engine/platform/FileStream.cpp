@@ -143,6 +143,24 @@ void TFileStream::SetSize(int64_t newSize)
                                   newSize < 0 ? "Negative size" : std::strerror(errno)));
 }
 
+int64_t ReadAt(int handle, int64_t offset, void* buffer, int64_t count)
+{
+    auto* out = static_cast<uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pread(handle, out + done, static_cast<size_t>(count - done),
+                                  static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
 bool FlushFileToDisk(int handle)
 {
     return handle >= 0 && ::fsync(handle) == 0;

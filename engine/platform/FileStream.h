@@ -65,6 +65,11 @@ private:
     int64_t position_ = -1;
 };
 
+// Reads up to count bytes at offset without moving the descriptor's file offset, so
+// that a stream on the same descriptor keeps its place. Returns the bytes read (short
+// only at the end of the file), or -1 on a read error.
+int64_t ReadAt(int handle, int64_t offset, void* buffer, int64_t count);
+
 // Asks the operating system to write the file's buffers to the device. False on failure.
 bool FlushFileToDisk(int handle);
 

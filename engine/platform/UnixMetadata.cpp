@@ -77,6 +77,14 @@ bool SetModifiedTime(const std::string& path, int64_t seconds)
     return ::utimensat(AT_FDCWD, ToNativePath(path).c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+bool SetModifiedTime(int handle, int64_t seconds)
+{
+    struct timespec times[2] = {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    return handle >= 0 && ::futimens(handle, times) == 0;
+}
+
 uint32_t PermissionBitsToApply(uint32_t mode, bool keepSpecial)
 {
     return mode & (keepSpecial ? 07777u : 0777u);
@@ -85,6 +93,11 @@ uint32_t PermissionBitsToApply(uint32_t mode, bool keepSpecial)
 bool ApplyPermissionBits(const std::string& path, uint32_t bits)
 {
     return ::chmod(ToNativePath(path).c_str(), static_cast<mode_t>(bits & 07777)) == 0;
+}
+
+bool ApplyPermissionBits(int handle, uint32_t bits)
+{
+    return handle >= 0 && ::fchmod(handle, static_cast<mode_t>(bits & 07777)) == 0;
 }
 
 }  // namespace quiba::platform

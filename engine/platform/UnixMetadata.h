@@ -32,10 +32,13 @@ bool ReplaceBySymbolicLink(const std::string& target, const std::string& path);
 // Sets the modification time to the second, leaving the access time as it is. A link
 // itself is changed, never what it points to.
 bool SetModifiedTime(const std::string& path, int64_t seconds);
+// The same for the open file handle, with no lookup of its path.
+bool SetModifiedTime(int handle, int64_t seconds);
 
 // Permission bits for a file whose stored mode is mode: without the set-user-ID,
 // set-group-ID and sticky bits unless keepSpecial asks for them.
 uint32_t PermissionBitsToApply(uint32_t mode, bool keepSpecial);
 bool ApplyPermissionBits(const std::string& path, uint32_t bits);
+bool ApplyPermissionBits(int handle, uint32_t bits);
 
 }  // namespace quiba::platform

@@ -1,6 +1,6 @@
 #include "read/DecodeAhead.h"
 
-#include <chrono>
+#include <bit>
 #include <cstring>
 
 #include "base/ZipExceptions.h"
@@ -8,20 +8,19 @@
 #include "codecs/DecompressFrame.h"
 #include "format/ZipHeaderInfo.h"
 #include "format/ZipRecords.h"
+#include "io/ReadWindow.h"
 
 namespace quiba {
 
 namespace {
 
-constexpr auto kWaitTurn = std::chrono::milliseconds(20);
-
 // The decoders whose state lives in their frame or their own objects alone. PPMd's
 // does too, but its model may take up to 256 MiB per decoder, beyond any budget here:
-// it stays on the run's thread.
+// it stays on the run's thread. Stored data is no work to hand out: "decoding" it is a
+// copy, which a worker would only make twice.
 bool MethodGoesAhead(uint16_t method)
 {
     switch (method) {
-    case kMethodStored:
     case kMethodDeflated:
     case kMethodDeflate64:
     case kMethodBzip2:
@@ -69,35 +68,49 @@ private:
 
 }  // namespace
 
+// A worker's own means: its frame, its window on the archive and the buffer its
+// entries' compressed data is read into, all used again from entry to entry.
 struct TDecodeAhead::TWorkerDecoder {
-    explicit TWorkerDecoder(const std::atomic<bool>& stop) : host(stop), frame(host) {}
+    TWorkerDecoder(const std::atomic<bool>& stop, int archive) : host(stop), frame(host), window(archive) {}
     TMemoryHost host;
     TDecompressFrame frame;
+    TReadWindow window;
+    std::vector<uint8_t> compressed;
 };
 
+// Copied from the record on the run's thread: the worker reads nothing shared.
 struct TDecodeAhead::TJob {
-    const TZipHeaderInfo* entry = nullptr;
-    uint64_t bytes = 0;
-    std::vector<uint8_t> compressed;
-    TDecodedEntry decoded;
-    // Copied from the record on the run's thread: the worker reads nothing shared.
+    uint64_t localHeaderOffset = 0;
+    uint64_t compressedSize = 0;
+    uint64_t uncompressedSize = 0;
     uint16_t method = 0;
     uint16_t flags = 0;
-    uint64_t uncompressedSize = 0;
-    std::shared_ptr<TWorkerPool::TTicket> ticket;
+    TDecodedEntry decoded;
 };
 
 TDecodeAhead::TDecodeAhead(unsigned workers, TStream& archive, std::function<void()> whileWaiting)
-    : archive_(archive), whileWaiting_(std::move(whileWaiting))
+    : archive_(archive)
 {
+    // Every worker reads the archive by position on its descriptor: without one (an
+    // archive in memory) the run is left to read it alone.
+    if (archive.Handle() < 0)
+        workers = 0;
     decoders_.resize(workers);
-    pool_ = std::make_unique<TWorkerPool>(workers);
+    TAheadQueue<TJob>::TSteps steps;
+    steps.measure = [this](size_t pos) { return Measure(pos); };
+    steps.prepare = [this](size_t pos) { return Prepare(pos); };
+    steps.work = [this](TJob& job, unsigned worker) { Decode(job, worker); };
+    TAheadQueue<TJob>::TLimits limits;
+    limits.budget = kBudget;
+    limits.batchBytes = kBatchBytes;
+    limits.tasksPerWorker = kTasksPerWorker;
+    queue_ = std::make_unique<TAheadQueue<TJob>>(workers, limits, std::move(whileWaiting), std::move(steps));
 }
 
 TDecodeAhead::~TDecodeAhead()
 {
     stop_ = true;
-    pool_.reset();
+    queue_.reset();
 }
 
 bool TDecodeAhead::Suits(const TZipHeaderInfo& entry)
@@ -105,101 +118,71 @@ bool TDecodeAhead::Suits(const TZipHeaderInfo& entry)
     // Each size on its own first: a damaged record's sizes can wrap around when added.
     return !entry.IsEncrypted() && !entry.FileName().empty() && MethodGoesAhead(entry.CompressionMethod) &&
            entry.UncompressedSize > 0 && entry.CompressedSize <= kEntryLimit &&
-           entry.UncompressedSize <= kEntryLimit && entry.CompressedSize + entry.UncompressedSize <= kEntryLimit;
+           entry.UncompressedSize <= kEntryLimit && entry.CompressedSize + entry.UncompressedSize <= kEntryLimit &&
+           entry.CompressedSize + entry.UncompressedSize >= kTinyEntry &&
+           entry.CompressedSize < entry.UncompressedSize - entry.UncompressedSize / kBarelyCompressed;
 }
 
 void TDecodeAhead::Start(std::vector<int> order, std::vector<const TZipHeaderInfo*> candidates)
 {
     order_ = std::move(order);
     candidates_ = std::move(candidates);
-    jobs_.clear();
-    jobs_.resize(order_.size());
-    current_ = next_ = 0;
-    pending_ = 0;
-    pendingBytes_ = 0;
+    queue_->Start(order_.size());
 }
 
 void TDecodeAhead::MoveTo(size_t pos)
 {
-    for (size_t i = current_; i < pos && i < jobs_.size(); ++i)
-        Release(i);
-    current_ = pos;
-    if (next_ < current_)
-        next_ = current_;
-    HandOut();
+    queue_->MoveTo(pos);
 }
 
-void TDecodeAhead::Release(size_t pos)
+std::optional<uint64_t> TDecodeAhead::Measure(size_t pos) const
 {
-    std::unique_ptr<TJob>& job = jobs_[pos];
-    if (!job)
-        return;
-    job->ticket->Wait();
-    --pending_;
-    pendingBytes_ -= job->bytes;
-    job.reset();
+    const TZipHeaderInfo* entry = candidates_[pos];
+    if (!entry)
+        return std::nullopt;
+    return entry->CompressedSize + entry->UncompressedSize;
 }
 
-void TDecodeAhead::HandOut()
+std::unique_ptr<TDecodeAhead::TJob> TDecodeAhead::Prepare(size_t pos)
 {
-    const unsigned most = pool_->Size() * kPerWorker + 1;
-    while (next_ < order_.size() && pending_ < most) {
-        const TZipHeaderInfo* entry = candidates_[next_];
-        if (!entry) {
-            ++next_;
-            continue;
-        }
-        const uint64_t bytes = entry->CompressedSize + entry->UncompressedSize;
-        if (pending_ > 0 && pendingBytes_ + bytes > kBudget)
-            break;
-        auto job = std::make_unique<TJob>();
-        if (!ReadCompressed(*entry, job->compressed)) {
-            ++next_;
-            continue;
-        }
-        job->entry = entry;
-        job->bytes = bytes;
-        job->method = entry->CompressionMethod;
-        job->flags = entry->Flags;
-        job->uncompressedSize = entry->UncompressedSize;
-        TJob* raw = job.get();
-        job->ticket = pool_->Submit([this, raw](unsigned worker) { Decode(*raw, worker); });
-        jobs_[next_] = std::move(job);
-        ++pending_;
-        pendingBytes_ += bytes;
-        ++next_;
-    }
+    const TZipHeaderInfo& entry = *candidates_[pos];
+    auto job = std::make_unique<TJob>();
+    job->localHeaderOffset = entry.LocalHeaderOffset;
+    job->compressedSize = entry.CompressedSize;
+    job->uncompressedSize = entry.UncompressedSize;
+    job->method = entry.CompressionMethod;
+    job->flags = entry.Flags;
+    return job;
 }
 
 // The local header says where the data starts (its name and extra field may differ in
 // length from the central ones). False when the archive does not hold it all: the run
 // meets that itself.
-bool TDecodeAhead::ReadCompressed(const TZipHeaderInfo& entry, std::vector<uint8_t>& data)
+bool TDecodeAhead::ReadCompressed(TWorkerDecoder& decoder, const TJob& job)
 {
-    try {
-        uint8_t local[kLocalHeaderSize];
-        archive_.SetPosition(static_cast<int64_t>(entry.LocalHeaderOffset));
-        archive_.ReadBuffer(local, sizeof local);
-        archive_.SetPosition(static_cast<int64_t>(entry.LocalHeaderOffset + kLocalHeaderSize + GetU16(local + 26) +
-                                                  GetU16(local + 28)));
-        data.resize(static_cast<size_t>(entry.CompressedSize));
-        archive_.ReadBuffer(data.data(), static_cast<int64_t>(data.size()));
-        return true;
-    } catch (const EStreamError&) {
+    uint8_t local[kLocalHeaderSize];
+    if (!decoder.window.Read(job.localHeaderOffset, local, sizeof local))
         return false;
-    }
+    const auto size = static_cast<size_t>(job.compressedSize);
+    if (decoder.compressed.capacity() < size)
+        decoder.compressed.reserve(std::bit_ceil(size));  // grows seldom, in whole steps
+    decoder.compressed.resize(size);
+    return decoder.window.Read(job.localHeaderOffset + kLocalHeaderSize + GetU16(local + 26) + GetU16(local + 28),
+                               decoder.compressed.data(), decoder.compressed.size());
 }
 
-// Runs on a worker.
+// Runs on a worker. An entry whose data cannot be read is left to the run.
 void TDecodeAhead::Decode(TJob& job, unsigned worker)
 {
     if (!decoders_[worker])
-        decoders_[worker] = std::make_unique<TWorkerDecoder>(stop_);
+        decoders_[worker] = std::make_unique<TWorkerDecoder>(stop_, archive_.Handle());
     TWorkerDecoder& decoder = *decoders_[worker];
-    job.decoded.Data.reserve(static_cast<size_t>(job.uncompressedSize));
-    decoder.host.Begin(job.compressed, job.decoded);
+    if (!ReadCompressed(decoder, job))
+        throw EStreamError("The entry's data cannot be read ahead");
+    job.decoded.Data = buffers_.Take(static_cast<size_t>(job.uncompressedSize));
+    decoder.host.Begin(decoder.compressed, job.decoded);
     TDecompressFrame::TEntry entry;
-    entry.compressedSize = job.compressed.size();
+    entry.compressedSize = decoder.compressed.size();
     entry.uncompressedSize = static_cast<int64_t>(job.uncompressedSize);
     decoder.frame.BeginEntry(entry);
     try {
@@ -208,22 +191,22 @@ void TDecodeAhead::Decode(TJob& job, unsigned worker)
         job.decoded.TooBig = true;
     }
     job.decoded.Crc = decoder.frame.Crc();
-    std::vector<uint8_t>().swap(job.compressed);
 }
 
 std::unique_ptr<TDecodedEntry> TDecodeAhead::Take(int index)
 {
-    if (current_ >= order_.size() || order_[current_] != index || !jobs_[current_])
+    const size_t current = queue_->Current();
+    if (current >= order_.size() || order_[current] != index)
         return nullptr;
-    TJob& job = *jobs_[current_];
-    while (!job.ticket->WaitFor(kWaitTurn))
-        whileWaiting_();
-    std::unique_ptr<TDecodedEntry> decoded;
-    if (job.ticket->Ran() && !job.ticket->Error())
-        decoded = std::make_unique<TDecodedEntry>(std::move(job.decoded));
-    Release(current_);
-    HandOut();
-    return decoded;
+    const std::unique_ptr<TJob> job = queue_->Take();
+    if (!job)
+        return nullptr;
+    return std::make_unique<TDecodedEntry>(std::move(job->decoded));
+}
+
+void TDecodeAhead::Recycle(TDecodedEntry& entry)
+{
+    buffers_.Give(std::move(entry.Data));
 }
 
 }  // namespace quiba

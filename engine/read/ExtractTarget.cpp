@@ -176,21 +176,20 @@ std::unique_ptr<TStream> CreateNewOutputFile(const std::string& nativePath)
     }
 }
 
-void ApplyEntryDateAndAttributes(const std::string& nativePath, const TZipHeaderInfo& entry, bool retainAttributes,
+void ApplyEntryDateAndAttributes(int handle, const TZipHeaderInfo& entry, bool retainAttributes,
                                  bool keepSpecialBits)
 {
-    const std::string path = platform::FromNativePath(nativePath);
     // The extended timestamp holds the modification time to the second in UTC; the
     // MS-DOS date only to two seconds in some local time.
     if (const TExtendedTime times = ReadExtendedTime(entry.CentralExtra); times.Modified) {
-        platform::SetModifiedTime(path, *times.Modified);
+        platform::SetModifiedTime(handle, *times.Modified);
     } else {
         // A date the calendar does not have (30 February) converts to nothing: the file
         // keeps the date it got when written rather than the calendar's day zero.
         const uint32_t date = ValidateDosDateTime(entry.DosDateTime);
         TDateTime converted = 0;
         if (DosDateTimeToDateTime(date, converted))
-            platform::SetFileDosDateTime(path, date);
+            platform::SetFileDosDateTime(handle, date);
     }
     // A link entry's file holds the target text until it becomes the link (or stays a
     // file when the link would lead outside): it gets no mode of its own.
@@ -199,9 +198,9 @@ void ApplyEntryDateAndAttributes(const std::string& nativePath, const TZipHeader
     // Archives made on Unix keep the file's mode in the high half of the external
     // attributes; it says more than the MS-DOS read-only bit, which is derived from it.
     if (const uint32_t unixMode = EntryUnixMode(entry); unixMode != 0)
-        platform::ApplyPermissionBits(path, platform::PermissionBitsToApply(unixMode, keepSpecialBits));
+        platform::ApplyPermissionBits(handle, platform::PermissionBitsToApply(unixMode, keepSpecialBits));
     else
-        platform::SetFileAttributes(path, entry.ExternalAttributes & 0xFF);
+        platform::SetFileAttributes(handle, entry.ExternalAttributes & 0xFF);
 }
 
 }  // namespace quiba

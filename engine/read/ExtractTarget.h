@@ -68,7 +68,9 @@ std::unique_ptr<TStream> CreateNewOutputFile(const std::string& nativePath);
 // retainAttributes is on, its attributes: for an entry made on a Unix host that stored
 // a mode, its permission bits (set-user-ID, set-group-ID and sticky only with
 // keepSpecialBits), otherwise the read-only attribute. A link entry's file gets no mode.
-void ApplyEntryDateAndAttributes(const std::string& nativePath, const TZipHeaderInfo& entry, bool retainAttributes,
+// Everything goes through the open file's handle, after its last write: no path is
+// looked up again, and nothing that took the path's place meanwhile is touched.
+void ApplyEntryDateAndAttributes(int handle, const TZipHeaderInfo& entry, bool retainAttributes,
                                  bool keepSpecialBits = false);
 
 }  // namespace quiba

@@ -131,16 +131,16 @@ std::unique_ptr<TDecodeAhead> TExtractionRun::StartDecodeAhead()
     if (workers < 2 || order_.size() < 2 || owner_.DiskCount() > 1 || !owner_.stream_)
         return nullptr;
     std::vector<const TZipHeaderInfo*> candidates(order_.size(), nullptr);
-    bool any = false;
+    uint64_t bytes = 0;
     for (size_t pos = 0; pos < order_.size(); ++pos) {
         const TZipHeaderInfo& entry = *owner_.View().Get(order_[pos]);
         if (!entry.MatchedForRun || (tested_ && entry.TestState != 0) || !TDecodeAhead::Suits(entry) ||
             owner_.overlap_.Overlaps(entry))
             continue;
         candidates[pos] = &entry;
-        any = true;
+        bytes += entry.CompressedSize + entry.UncompressedSize;
     }
-    if (!any)
+    if (!TDecodeAhead::Pays(bytes))
         return nullptr;
     auto ahead = std::make_unique<TDecodeAhead>(workers, *owner_.stream_,
                                                 [this] { owner_.ProcessMessagesAndCheckCancel(); });
@@ -344,12 +344,12 @@ void TExtractionRun::ProcessFileEntry(int index, std::string fname)
         return;
     const std::unique_ptr<TDecodedEntry> ready = ahead_ && !working_.IsEncrypted() ? ahead_->Take(index) : nullptr;
     const TDecoded decoded = ready ? ReplayDecoded(*ready) : DecodeData(dataStart + headerSize);
-    CloseOutput();
+    CloseOutput(decoded == TDecoded::Whole);
     if (!missingPart_.empty())
         throw EMissingPart(missingPart_);
-    if (decoded == TDecoded::Whole && !testing_)
-        ApplyEntryDateAndAttributes(fname, working_, owner_.RetainAttributes, owner_.KeepSpecialBits);
     Verdict(index, fname, decoded, ready ? ready->Crc : frame_->Crc());
+    if (ready)
+        ahead_->Recycle(*ready);
 }
 
 // Reads the local header (on the entry's part of a multi-disk set) and returns where
@@ -494,11 +494,15 @@ bool TExtractionRun::Authentic()
     return std::equal(computed.begin(), computed.end(), stored);
 }
 
-void TExtractionRun::CloseOutput()
+// A whole entry's file gets its date and attributes once its last byte is written,
+// through the file still open.
+void TExtractionRun::CloseOutput(bool whole)
 {
     if (!output_)
         return;
     const bool written = output_->Flush();
+    if (written && whole)
+        ApplyEntryDateAndAttributes(file_->Handle(), working_, owner_.RetainAttributes, owner_.KeepSpecialBits);
     output_.reset();
     file_.reset();
     if (!written)

@@ -80,7 +80,7 @@ private:
     std::unique_ptr<TDecodeAhead> StartDecodeAhead();
     TDecoded ReplayDecoded(const TDecodedEntry& decoded);
     bool Authentic();
-    void CloseOutput();
+    void CloseOutput(bool whole);
     void Verdict(int index, const std::string& fname, TDecoded decoded, uint32_t crc);
     void Skip(TSkipReason reason, const std::string& name, int index, bool lowerTotal);
 

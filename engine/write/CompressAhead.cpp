@@ -1,7 +1,5 @@
 #include "write/CompressAhead.h"
 
-#include <chrono>
-
 #include "base/Exception.h"
 #include "codecs/deflate/DeflateIO.h"
 #include "format/Crc32.h"
@@ -14,8 +12,6 @@ namespace quiba {
 
 namespace {
 
-constexpr auto kWaitTurn = std::chrono::milliseconds(20);
-
 class EStopped : public Exception {
 public:
     EStopped() : Exception("stopped") {}
@@ -27,100 +23,67 @@ TCompressedFile::TCompressedFile(const std::string& tempFolder) : Data(tempFolde
 
 TCompressAhead::TCompressAhead(unsigned workers, int level, std::string tempFolder,
                                std::function<void()> whileWaiting)
-    : level_(level), tempFolder_(std::move(tempFolder)), whileWaiting_(std::move(whileWaiting))
+    : level_(level), tempFolder_(std::move(tempFolder))
 {
     compressors_.resize(workers);
-    pool_ = std::make_unique<TWorkerPool>(workers);
+    TAheadQueue<TJob>::TSteps steps;
+    steps.measure = [this](size_t index) { return Measure(index); };
+    steps.prepare = [this](size_t index) { return Prepare(index); };
+    steps.work = [this](TJob& job, unsigned worker) { Compress(job.path, *job.file, worker); };
+    TAheadQueue<TJob>::TLimits limits;
+    limits.budget = kAheadBytes;
+    limits.batchBytes = kBatchBytes;
+    limits.tasksPerWorker = kTasksPerWorker;
+    queue_ = std::make_unique<TAheadQueue<TJob>>(workers, limits, std::move(whileWaiting), std::move(steps));
 }
 
 TCompressAhead::~TCompressAhead()
 {
     stop_ = true;
-    pool_.reset();
+    queue_.reset();
 }
 
 void TCompressAhead::Start(std::vector<std::string> items, std::function<bool(const std::string&)> compressible)
 {
     items_ = std::move(items);
     compressible_ = std::move(compressible);
-    slots_.clear();
-    slots_.resize(items_.size());
-    current_ = next_ = 0;
-    pending_ = 0;
-    pendingBytes_ = 0;
+    queue_->Start(items_.size());
 }
 
 void TCompressAhead::MoveTo(size_t index)
 {
-    for (size_t i = current_; i < index && i < slots_.size(); ++i)
-        Release(i);
-    current_ = index;
-    if (next_ < current_)
-        next_ = current_;
-    HandOut();
+    queue_->MoveTo(index);
 }
 
-// An item's result is dropped (its worker may still be at it: the ticket is waited
-// for, so that nothing of it is left running).
-void TCompressAhead::Release(size_t index)
+// A folder, a file the run would not compress, anything but a regular file, and a
+// tiny file stay with the writing thread.
+std::optional<uint64_t> TCompressAhead::Measure(size_t index) const
 {
-    TSlot& slot = slots_[index];
-    if (!slot.Scheduled)
-        return;
-    if (slot.Ticket)
-        slot.Ticket->Wait();
-    slot.Ticket.reset();
-    slot.File.reset();
-    slot.Scheduled = false;
-    --pending_;
-    pendingBytes_ -= slot.Bytes;
+    const std::string& path = items_[index];
+    const bool folder = !path.empty() && path.back() == '\\';
+    if (folder || !compressible_(path))
+        return std::nullopt;
+    const platform::TFileInfo info = platform::GetFileInfo(path);
+    if (info.Kind != platform::TFileKind::Regular || info.Size < kTinyFile)
+        return std::nullopt;
+    return info.Size;
 }
 
-void TCompressAhead::HandOut()
+std::unique_ptr<TCompressAhead::TJob> TCompressAhead::Prepare(size_t index)
 {
-    const unsigned most = pool_->Size() * kPerWorker + 1;  // the current item and those ahead
-    while (next_ < items_.size() && pending_ < most) {
-        const std::string& path = items_[next_];
-        const bool folder = !path.empty() && path.back() == '\\';
-        if (folder || !compressible_(path)) {
-            ++next_;
-            continue;
-        }
-        const platform::TFileInfo info = platform::GetFileInfo(path);
-        if (info.Kind != platform::TFileKind::Regular || info.Size == 0) {
-            ++next_;
-            continue;
-        }
-        if (pending_ > 0 && pendingBytes_ + info.Size > kAheadBytes)
-            break;
-        TSlot& slot = slots_[next_];
-        slot.Scheduled = true;
-        slot.Bytes = info.Size;
-        slot.File = std::make_unique<TCompressedFile>(tempFolder_);
-        TCompressedFile* file = slot.File.get();
-        slot.Ticket = pool_->Submit([this, path, file](unsigned worker) { Compress(path, *file, worker); });
-        ++pending_;
-        pendingBytes_ += info.Size;
-        ++next_;
-    }
+    auto job = std::make_unique<TJob>();
+    job->path = items_[index];
+    job->file = std::make_unique<TCompressedFile>(tempFolder_);
+    return job;
 }
 
 std::unique_ptr<TCompressedFile> TCompressAhead::Take(const std::string& path)
 {
-    if (current_ >= slots_.size() || items_[current_] != path)
+    const size_t current = queue_->Current();
+    if (current >= items_.size() || items_[current] != path)
         return nullptr;
-    TSlot& slot = slots_[current_];
-    if (!slot.Scheduled)
-        return nullptr;
-    while (!slot.Ticket->WaitFor(kWaitTurn))
-        whileWaiting_();
-    std::unique_ptr<TCompressedFile> file;
-    if (slot.Ticket->Ran() && !slot.Ticket->Error())
-        file = std::move(slot.File);
-    Release(current_);
-    // A result taken frees room for more work.
-    HandOut();
-    return file;
+    const std::unique_ptr<TJob> job = queue_->Take();
+    return job ? std::move(job->file) : nullptr;
 }
 
 // Runs on a worker: the file read in full counts (the compressed bytes depend on it),

@@ -13,23 +13,29 @@
 // file that is stored, a handler that changed the entry) leaves the file to the writing
 // thread, which then meets the same condition and reacts as it always does.
 //
+// Going ahead must not cost the run time: a file below kTinyFile compresses in less
+// time than handing it over takes (a worker opening and reading it a second time
+// among them), so the writing thread compresses it itself; the others go out in
+// batches of about kBatchBytes (TAheadQueue).
+//
 // Memory stays bounded: no more than kAheadBytes of sources are handed out ahead of
 // the file being written (a larger file is handed out only when nothing else is
-// pending), and at most kPerWorker files per worker. The count is generous on purpose:
-// while one worker compresses a large file the writing thread waits for it, and the
-// other workers must be able to go on with the small files after it rather than
+// pending), and at most kTasksPerWorker batches per worker. The count is generous on
+// purpose: while one worker compresses a large file the writing thread waits for it,
+// and the other workers must be able to go on with the files after it rather than
 // stand idle once a handful are done.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "codecs/deflate/DeflateCompressor.h"
 #include "io/SpillBuffer.h"
-#include "io/WorkerPool.h"
+#include "io/AheadQueue.h"
 
 namespace quiba {
 
@@ -51,8 +57,10 @@ struct TCompressedFile {
 
 class TCompressAhead {
 public:
-    static constexpr unsigned kPerWorker = 32;
     static constexpr uint64_t kAheadBytes = uint64_t(32) << 20;
+    static constexpr uint64_t kTinyFile = 1024;
+    static constexpr uint64_t kBatchBytes = uint64_t(1) << 20;
+    static constexpr unsigned kTasksPerWorker = 8;
     static constexpr size_t kSpillLimit = size_t(64) << 20;
 
     // whileWaiting runs every few milliseconds on the writing thread while it waits
@@ -72,30 +80,22 @@ public:
     std::unique_ptr<TCompressedFile> Take(const std::string& path);
 
 private:
-    struct TSlot {
-        bool Scheduled = false;
-        uint64_t Bytes = 0;
-        std::shared_ptr<TWorkerPool::TTicket> Ticket;
-        std::unique_ptr<TCompressedFile> File;
+    struct TJob {
+        std::string path;
+        std::unique_ptr<TCompressedFile> file;
     };
-    void HandOut();
+    std::optional<uint64_t> Measure(size_t index) const;
+    std::unique_ptr<TJob> Prepare(size_t index);
     void Compress(const std::string& path, TCompressedFile& file, unsigned worker);
-    void Release(size_t index);
 
     int level_;
     std::string tempFolder_;
-    std::function<void()> whileWaiting_;
     std::vector<std::unique_ptr<TDeflateCompressor>> compressors_;  // one per worker
     std::atomic<bool> stop_{false};
     std::vector<std::string> items_;
     std::function<bool(const std::string&)> compressible_;
-    std::vector<TSlot> slots_;
-    size_t current_ = 0;
-    size_t next_ = 0;  // the first item not yet looked at for handing out
-    unsigned pending_ = 0;
-    uint64_t pendingBytes_ = 0;
-    // Declared last: its threads end before anything they use goes.
-    std::unique_ptr<TWorkerPool> pool_;
+    // Declared last: its workers end before anything they use goes.
+    std::unique_ptr<TAheadQueue<TJob>> queue_;
 };
 
 }  // namespace quiba

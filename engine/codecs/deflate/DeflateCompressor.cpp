@@ -24,6 +24,10 @@ constexpr unsigned kQuadMinChain = 128;
 constexpr unsigned kQuadMinFile = 16384;
 constexpr unsigned kQuadHashBits = 15;
 constexpr unsigned kQuadHashSize = 1u << kQuadHashBits;
+// The search aid is weighed every kQuadCheckBytes of input and dropped for the rest of
+// the file when matches covered less than one byte in kQuadMinMatchedShare.
+constexpr unsigned kQuadCheckBytes = 65536;
+constexpr unsigned kQuadMinMatchedShare = 16;
 
 uint64_t Load64(const uint8_t* p)
 {
@@ -132,6 +136,9 @@ void TDeflateCompressor::StartFile(int level)
     niceMatch_ = cfg.NiceLength;
     maxChain_ = cfg.MaxChain;
     useQuadChains_ = false;
+    slid_ = 0;
+    quadCheckFrom_ = 0;
+    quadMatched_ = 0;
     compressedSize_ = 0;
 
     std::memset(head_.get(), 0, kHashSize * sizeof(uint16_t));
@@ -169,6 +176,7 @@ void TDeflateCompressor::StartFile(int level)
 void TDeflateCompressor::SlideWindow()
 {
     std::memcpy(window_.get(), window_.get() + kWSize, kWSize);
+    slid_ += kWSize;
     matchStart_ -= kWSize;
     strstart_ -= kWSize;
     blockStart_ -= static_cast<int32_t>(kWSize);
@@ -354,6 +362,24 @@ unsigned TDeflateCompressor::QuadWalk(unsigned firstMatch, unsigned below,
     }
 }
 
+// The search aid speeds up the walks only where matches are found. On data that barely
+// compresses (an already compressed file) the walks are short anyway, and entering
+// every position in the 4-byte chains costs a fifth of the time: where matches covered
+// less than one byte in kQuadMinMatchedShare of the last kQuadCheckBytes, the aid is
+// left off for the rest of the file. The output does not change: the walk without it
+// finds the same matches (see QuadWalk), and one that stops using it needs nothing of
+// what it would have entered from then on.
+void TDeflateCompressor::WeighQuadChains()
+{
+    const uint64_t at = slid_ + strstart_;
+    if (at - quadCheckFrom_ < kQuadCheckBytes)
+        return;
+    if (quadMatched_ * kQuadMinMatchedShare < at - quadCheckFrom_)
+        useQuadChains_ = false;
+    quadCheckFrom_ = at;
+    quadMatched_ = 0;
+}
+
 void TDeflateCompressor::FlushBlock(bool eof)
 {
     const uint8_t* buf = blockStart_ >= 0 ? window_.get() + blockStart_ : nullptr;
@@ -423,6 +449,8 @@ void TDeflateCompressor::DeflateLazy()
     unsigned matchLength = kMinMatch - 1;
 
     while (lookahead_ != 0) {
+        if (useQuadChains_)
+            WeighQuadChains();
         if (lookahead_ >= kMinMatch)
             hashHead = InsertString(strstart_);
 
@@ -444,6 +472,7 @@ void TDeflateCompressor::DeflateLazy()
         if (prevLength_ >= kMinMatch && matchLength <= prevLength_) {
             const bool flush =
                 trees_.TallyMatch(strstart_ - 1 - prevMatch, prevLength_ - kMinMatch, Span());
+            quadMatched_ += prevLength_;
             lookahead_ -= prevLength_ - 1;
             prevLength_ -= 2;
             do {

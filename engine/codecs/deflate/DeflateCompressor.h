@@ -73,6 +73,7 @@ private:
     unsigned QuadWalk(unsigned firstMatch, unsigned below, unsigned chainLength, unsigned bestLen);
     uint32_t Span() const { return static_cast<uint32_t>(static_cast<int32_t>(strstart_) - blockStart_); }
     void FlushBlock(bool eof);
+    void WeighQuadChains();
     void DeflateFast();
     void DeflateLazy();
     void ClearWindow();
@@ -97,6 +98,11 @@ private:
     unsigned niceMatch_ = 0;
     unsigned maxChain_ = 0;
     bool useQuadChains_ = false;
+    // Whether the search aid pays on this file (WeighQuadChains): input positions are
+    // counted from the file's start (slid plus strstart_).
+    uint64_t slid_ = 0;          // bytes the window slid by
+    uint64_t quadCheckFrom_ = 0;
+    uint64_t quadMatched_ = 0;   // bytes covered by matches since quadCheckFrom_
     unsigned strstart_ = 0;      // current position P in the window
     unsigned matchStart_ = 0;
     unsigned lookahead_ = 0;

@@ -396,6 +396,12 @@ std::vector<Block> ParseBlocks(const Outcome& run, const Bytes& original)
     return blocks;
 }
 
+Bytes Concat(Bytes a, const Bytes& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------
@@ -863,6 +869,9 @@ TEST(DeflateZipInterop, OutputEqualsInfoZipZipAtEveryLevel)
         {"binary", BinaryData(70000, 32)},
         {"runs", Bytes(70000, 'r')},
         {"small", RandomData(900, 33, 200)},
+        // Barely compressible for its first 128 KiB, then text: the long-chain levels
+        // drop their search aid part way and must still match zip.
+        {"random_then_text", Concat(RandomData(131072, 34, 256), TextData(90000, 35))},
     };
     for (auto& in : inputs) {
         for (auto& b : in.data)

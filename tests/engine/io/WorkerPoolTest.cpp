@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <set>
+#include <thread>
 
 #include "TestSupport.h"
 #include "base/Exception.h"
@@ -87,6 +88,66 @@ TEST(WorkerPool, CountZeroMeansOnePerCore)
     EXPECT_EQ(WorkerCount(3), 3u);
     EXPECT_GE(WorkerCount(0), 1u);
     EXPECT_EQ(WorkerCount(0), std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Threads start with the first task, and another only when the caller asks for one
+// while tasks wait and no thread is idle.
+TEST(WorkerPool, StartsThreadsOnDemand)
+{
+    std::atomic<bool> release{false};
+    std::atomic<int> running{0};
+    TWorkerPool pool(3);
+    EXPECT_EQ(pool.Started(), 0u);
+    pool.Grow();  // nothing queued: no thread
+    EXPECT_EQ(pool.Started(), 0u);
+    const auto hold = [&](unsigned) {
+        ++running;
+        while (!release)
+            std::this_thread::yield();
+    };
+    auto first = pool.Submit(hold);
+    EXPECT_EQ(pool.Started(), 1u);
+    while (running < 1)
+        std::this_thread::yield();
+    auto second = pool.Submit(hold);
+    EXPECT_EQ(pool.Started(), 1u);  // queued behind the first: no thread of its own yet
+    pool.Grow();
+    EXPECT_EQ(pool.Started(), 2u);
+    while (running < 2)
+        std::this_thread::yield();
+    release = true;
+    first->Wait();
+    second->Wait();
+    EXPECT_TRUE(first->Ran() && second->Ran());
+}
+
+// A task no worker has started can be taken back: it never runs and its ticket is
+// finished; a running one cannot.
+TEST(WorkerPool, WithdrawnTaskNeverRuns)
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    std::atomic<int> laterRan{0};
+    TWorkerPool pool(1);
+    auto running = pool.Submit([&](unsigned) {
+        started = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    auto queued = pool.Submit([&](unsigned) { ++laterRan; });
+    while (!started)
+        std::this_thread::yield();
+    EXPECT_FALSE(running->Withdraw());
+    EXPECT_TRUE(queued->Withdraw());
+    EXPECT_TRUE(queued->WaitFor(std::chrono::milliseconds(0)));
+    EXPECT_FALSE(queued->Ran());
+    EXPECT_FALSE(queued->Withdraw());  // once only
+    auto after = pool.Submit([&](unsigned) { ++laterRan; });
+    release = true;
+    after->Wait();
+    running->Wait();
+    EXPECT_TRUE(running->Ran());
+    EXPECT_EQ(laterRan, 1);  // the task after it, not the withdrawn one
 }
 
 struct SpillRow {
