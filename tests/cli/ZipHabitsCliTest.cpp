@@ -260,6 +260,10 @@ TEST_F(ZipHabits, HelpNamesTheThreadsOptionAndTheOldSpelling)
         EXPECT_NE(r.out.find("--jobs N"), std::string::npos) << r.out;
         EXPECT_EQ(r.out.find("-j, --junk-paths") != std::string::npos, row.junkPaths) << r.out;
     }
+    const auto main = Cli("--help");
+    EXPECT_EQ(main.exitCode, 0);
+    for (const char* named : {"--version (or -V)", "-j stores or extracts file names", "--threads N sets"})
+        EXPECT_NE(main.out.find(named), std::string::npos) << named << "\n" << main.out;
 }
 
 TEST_F(ZipHabits, VersionIsTheBuildsVersion)
