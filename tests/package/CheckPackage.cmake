@@ -2,7 +2,7 @@
 # name and control fields carry the project's version, its contents (listed in the
 # test's output) hold every file a desktop needs and nothing outside /usr, Depends was
 # computed from the linked libraries, the AppStream entry in it passes appstreamcli,
-# and the packaged quiba-cli states the same version.
+# and the packaged programs state the same version.
 #   cmake -DBUILD_DIR=... -DOUT=... -DVERSION=0.1 -P CheckPackage.cmake
 cmake_minimum_required(VERSION 3.25)
 
@@ -74,7 +74,7 @@ foreach(library libc6 libstdc\\+\\+6 libqt6core6 libqt6gui6 libqt6widgets6 libss
 endforeach()
 
 # What the package holds, unpacked: the AppStream entry passes the checker and names
-# this release; quiba-cli states the same version.
+# this release; quiba and quiba-cli state the same version.
 run_or_fail(dpkg-deb --extract "${deb}" "${OUT}/root")
 set(metainfo "${OUT}/root/usr/share/metainfo/io.github.quiba.Quiba.metainfo.xml")
 find_program(APPSTREAMCLI appstreamcli)
@@ -87,10 +87,12 @@ file(READ "${metainfo}" entry)
 if(NOT entry MATCHES "<release version=\"${VERSION}\" date=\"[0-9]+-[0-9]+-[0-9]+\"")
   message(FATAL_ERROR "the AppStream entry does not name release ${VERSION}")
 endif()
-run_or_fail("${OUT}/root/usr/bin/quiba-cli" --version)
-if(NOT output STREQUAL "quiba-cli ${VERSION}\n")
-  message(FATAL_ERROR "packaged quiba-cli --version says: ${output}")
-endif()
+foreach(program quiba quiba-cli)
+  run_or_fail("${OUT}/root/usr/bin/${program}" --version)
+  if(NOT output STREQUAL "${program} ${VERSION}\n")
+    message(FATAL_ERROR "packaged ${program} --version says: ${output}")
+  endif()
+endforeach()
 
 file(REMOVE_RECURSE "${OUT}")
 message(STATUS "package complete: quiba_${VERSION}_${arch}.deb")
