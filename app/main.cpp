@@ -2,6 +2,8 @@
 // saves everything again at the end.
 #include <QApplication>
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 #include "app/desktop/Association.h"
 #include "app/desktop/DesktopExtraction.h"
@@ -14,10 +16,25 @@
 #include "uibase/QtPrompts.h"
 #include "uibase/SettingsLocation.h"
 
+namespace {
+
+// "quiba --version" (or -V) alone: answered before any window or display is needed.
+bool AsksForVersion(int argc, char** argv)
+{
+    return argc == 2 && (std::strcmp(argv[1], "--version") == 0 || std::strcmp(argv[1], "-V") == 0);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     using namespace quiba::app;
+    if (AsksForVersion(argc, argv)) {
+        std::printf("quiba %s\n", QUIBA_VERSION);
+        return 0;
+    }
     QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(QUIBA_VERSION));
     // No display name: the platform would add it to every window's title, and each
     // window's title is exactly its own.
     QApplication::setApplicationName(QStringLiteral("Quiba"));

@@ -157,9 +157,9 @@ done
 echo "create -6 on one and two threads" >&2
 for jobs in 1 2; do
     measure "create -6 -j$jobs" quiba "rm -f $WORK/quiba-6-j$jobs.zip" \
-        "(cd corpus && $QUIBA add -q -j $jobs -l 6 -r --paths $WORK/quiba-6-j$jobs.zip .)"
+        "(cd corpus && $QUIBA add -q --threads $jobs -l 6 -r --paths $WORK/quiba-6-j$jobs.zip .)"
 done
-cmp "$WORK/quiba-6-j1.zip" "$WORK/quiba-6-j2.zip" || { echo "-j 1 and -j 2 archives differ" >&2; exit 1; }
+cmp "$WORK/quiba-6-j1.zip" "$WORK/quiba-6-j2.zip" || { echo "--threads 1 and --threads 2 archives differ" >&2; exit 1; }
 
 # Every archive quiba-cli made must pass the peers' test.
 for level in 1 6 9; do

@@ -457,12 +457,17 @@ std::vector<std::string> ParseOptions(int argc, char** argv, const std::vector<O
     return rest;
 }
 
-unsigned ParseJobs(const std::string& value)
+bool IsThreadsOption(const std::string& longName)
+{
+    return longName == kThreadsOption.longName || longName == kOldJobsOption.longName;
+}
+
+unsigned ParseThreads(const std::string& value)
 {
     const bool digits = !value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos;
     const unsigned n = digits ? static_cast<unsigned>(std::stoul(value)) : 0;
     if (n < 1 || n > 256)
-        throw UsageError{"the number of jobs must be 1 to 256, not '" + value + "'"};
+        throw UsageError{"the number of threads must be 1 to 256, not '" + value + "'"};
     return n;
 }
 

@@ -125,8 +125,14 @@ std::vector<std::string> ParseOptions(int argc, char** argv, const std::vector<O
                                       const char* help, const std::function<void(const std::string& name,
                                                                                  const std::string& value)>& handle);
 
-// The value of -j/--jobs: the number of threads that compress or decode, 1 to 256.
-unsigned ParseJobs(const std::string& value);
+// --threads N, the number of threads that compress or decode, is spelt alike on every
+// command and has no short letter: -j means "junk paths", as in zip and unzip. The old
+// spelling --jobs N is still taken for one release and no longer listed.
+inline constexpr OptionSpec kThreadsOption{"threads", true, 0};
+inline constexpr OptionSpec kOldJobsOption{"jobs", true, 0};
+bool IsThreadsOption(const std::string& longName);
+// The value of --threads: 1 to 256.
+unsigned ParseThreads(const std::string& value);
 
 // Command entry points: argc/argv start at the command name.
 int CommandList(int argc, char** argv);

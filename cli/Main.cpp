@@ -25,7 +25,12 @@ const char* const kMainHelp =
     "  repair   copy the sound entries of a damaged archive into a new file\n"
     "  sfx      make a self-extracting program from an archive\n"
     "\n"
-    "quiba-cli COMMAND --help describes a command and its options.\n"
+    "quiba-cli COMMAND --help describes a command and its options;\n"
+    "quiba-cli --version (or -V) prints the version.\n"
+    "\n"
+    "Options follow zip and unzip: -r recurses, -j stores or extracts file names\n"
+    "without their folders, and --threads N sets the number of threads of add, test\n"
+    "and extract.\n"
     "\n"
     "Exit codes:\n"
     "  0  success\n"
@@ -60,6 +65,10 @@ int main(int argc, char** argv)
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         std::fputs(kMainHelp, stdout);
+        return kExitOk;
+    }
+    if (name == "--version" || name == "-V") {
+        std::printf("%s %s\n", kProgramName, QUIBA_VERSION);
         return kExitOk;
     }
     for (const Command& command : kCommands) {

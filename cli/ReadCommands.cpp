@@ -46,7 +46,7 @@ const char* const kTestHelp =
     "Test the entries of ARCHIVE (those matching a PATTERN when given): each is\n"
     "decompressed and its CRC checked; nothing is written.\n"
     "\n"
-    "  -j, --jobs N            decode on N threads (default: one per core)\n"
+    "      --threads N         decode on N threads (default: one per core)\n"
     "  -p, --password          ask for the password on the terminal (echo off)\n"
     "      --password-file F   the password is the first line of file F (\"-\": standard input)\n"
     "      --name-encoding CP  read names that are not marked UTF-8 in code page CP:\n"
@@ -56,6 +56,7 @@ const char* const kTestHelp =
     "  -h, --help              this help\n"
     "\n"
     "Without a password, encrypted entries ask for one when run on a terminal.\n"
+    "The old spelling --jobs N of --threads N is still accepted in this release.\n"
     "Exit codes: 0 all entries good, 1 some entries failed, 2 usage error,\n"
     "3 the archive cannot be read (also when its entries overlap: a zip bomb).\n";
 
@@ -79,11 +80,12 @@ const char* const kExtractHelp =
     "                          they were stored with (dropped otherwise)\n"
     "      --no-space-check    extract even when the entries need more room than the\n"
     "                          destination's volume has free\n"
-    "      --jobs N            decode on N threads (default: one per core); files are\n"
+    "      --threads N         decode on N threads (default: one per core); files are\n"
     "                          still written, and questions asked, in entry order\n"
     "  -q, --quiet             only errors\n"
     "  -h, --help              this help\n"
     "\n"
+    "The old spelling --jobs N of --threads N is still accepted in this release.\n"
     "Symbolic links are made only when their target stays inside DIR; any other is\n"
     "extracted as a file holding the target, with a warning.\n"
     "Nothing is written when the entries need more room than the destination's volume\n"
@@ -168,7 +170,7 @@ struct ReadOptions {
     bool prompt = false;
     std::string passwordFile;
     std::string nameEncoding;
-    unsigned jobs = 0;  // 0: one per core
+    unsigned threads = 0;  // 0: one per core
 };
 
 // Sets the code page names without the UTF-8 flag are read in (before the directory
@@ -281,13 +283,14 @@ int CommandTest(int argc, char** argv)
     ReadOptions options;
     auto args = ParseOptions(argc, argv,
                              {{"quiet", false, 'q'},
-                              {"jobs", true, 'j'},
+                              kThreadsOption,
+                              kOldJobsOption,
                               {"password", false, 'p'},
                               {"password-file", true, 0},
                               {"name-encoding", true, 0}},
                              kTestHelp, [&](const std::string& name, const std::string& value) {
-                                 if (name == "jobs")
-                                     options.jobs = ParseJobs(value);
+                                 if (IsThreadsOption(name))
+                                     options.threads = ParseThreads(value);
                                  else if (name == "quiet")
                                      options.quiet = true;
                                  else if (name == "name-encoding")
@@ -302,7 +305,7 @@ int CommandTest(int argc, char** argv)
     Session session(options.quiet);
     ApplyPassword(session, options);
     ApplyNameEncoding(session, options.nameEncoding);
-    session.Engine.Workers = options.jobs;
+    session.Engine.Workers = options.threads;
     session.OpenArchive(args[0], true);
     const std::vector<std::string> patterns(args.begin() + 1, args.end());
     return RunGuarded(session, true, [&] {
@@ -371,10 +374,11 @@ int CommandExtract(int argc, char** argv)
                               {"name-encoding", true, 0},
                               {"keep-special-bits", false, 0},
                               {"no-space-check", false, 0},
-                              {"jobs", true, 0}},
+                              kThreadsOption,
+                              kOldJobsOption},
                              kExtractHelp, [&](const std::string& name, const std::string& value) {
-                                 if (name == "jobs")
-                                     options.jobs = ParseJobs(value);
+                                 if (IsThreadsOption(name))
+                                     options.threads = ParseThreads(value);
                                  else if (name == "name-encoding")
                                      options.nameEncoding = value;
                                  else if (name == "keep-special-bits")
@@ -415,7 +419,7 @@ int CommandExtract(int argc, char** argv)
     Session session(options.quiet);
     ApplyPassword(session, options);
     ApplyNameEncoding(session, options.nameEncoding);
-    session.Engine.Workers = options.jobs;
+    session.Engine.Workers = options.threads;
     session.OpenArchive(args[0], true);
     const std::vector<std::string> patterns(args.begin() + 1, args.end());
 

@@ -23,16 +23,16 @@ namespace fs = std::filesystem;
 
 const char* const kAddHelp =
     "Usage: quiba-cli add [OPTIONS] ARCHIVE PATH...\n"
-    "Add files and folders to ARCHIVE, which is made when missing. A PATH may hold\n"
-    "the wildcards * and ? (quote it so the shell leaves it alone).\n"
+    "Add files and folders to ARCHIVE, which is made when missing. Each file is stored\n"
+    "with its path as given, relative to the current folder, as zip stores it. A PATH\n"
+    "may hold the wildcards * and ? (quote it so the shell leaves it alone).\n"
     "\n"
     "  -l, --level N           compression level 0 (store) to 9 (best); default 6\n"
-    "  -r, --recurse           add folders with their contents, and search the folders\n"
-    "                          below a wildcard's folder; with --paths the folders are\n"
-    "                          stored as entries too, so empty folders are kept\n"
-    "      --paths             store the folders of each PATH as given, relative to the\n"
-    "                          current folder (without it only file names are stored)\n"
-    "      --root DIR          store the folders relative to DIR (implies --paths)\n"
+    "  -r, --recurse           add folders with their contents, each folder stored as an\n"
+    "                          entry too (so empty folders are kept), and search the\n"
+    "                          folders below a wildcard's folder\n"
+    "  -j, --junk-paths        store file names only, without their folders\n"
+    "      --root DIR          store the paths relative to DIR instead of the current folder\n"
     "      --full-paths        store each file's whole folder path (without the leading /)\n"
     "  -u, --update            add new files, replace entries whose file is newer (default)\n"
     "      --replace           add new files, always replace existing entries\n"
@@ -54,10 +54,20 @@ const char* const kAddHelp =
     "                          plain ASCII are UTF-8, and Unix modes and times are kept)\n"
     "      --symlinks          store symbolic links as links (the default)\n"
     "      --no-symlinks       store what symbolic links point to instead\n"
-    "  -j, --jobs N            compress on N threads (default: one per core); the\n"
+    "      --threads N         compress on N threads (default: one per core); the\n"
     "                          archive's bytes are the same for any N\n"
     "  -q, --quiet             only errors\n"
     "  -h, --help              this help\n"
+    "\n"
+    "\"quiba-cli add -r out.zip docs\" stores docs/, docs/a.txt, docs/img/ ... as\n"
+    "\"zip -r out.zip docs\" does. An absolute PATH is stored from / on, without the\n"
+    "leading /, as zip stores it. A PATH above the current folder (\"../docs\") is\n"
+    "stored without its leading \"../\" (zip keeps it; unzip drops it). When the\n"
+    "PATHs of one run start from different folders (absolute and relative, or\n"
+    "climbing unequally), all are named from the current folder, and those outside it\n"
+    "from / on. No stored name holds \"..\". --root DIR names every path from DIR.\n"
+    "Old spellings still accepted in this release: --jobs N for --threads N, and\n"
+    "--paths, which is now the default.\n"
     "\n"
     "Exit codes: 0 done, 1 some files were missing or skipped, or the archive could not\n"
     "be written (it is then left as it was), 2 usage error, 3 the existing archive\n"
@@ -148,6 +158,46 @@ std::string Absolute(const std::string& path)
     return fs::absolute(path).lexically_normal().string();
 }
 
+// The folder a PATH's stored name starts below, as zip names it: the current folder
+// for a relative PATH, "/" for an absolute one. zip keeps a leading "../" in the name,
+// which extractors then drop (or refuse); here it climbs the folder instead, so the
+// name is what an extraction of zip's archive gives and never leads upwards.
+std::string NamingRootOf(const std::string& path)
+{
+    const fs::path given(path);
+    if (given.is_absolute())
+        return "/";
+    fs::path folder = fs::current_path();
+    for (const fs::path& part : given.lexically_normal()) {
+        if (part != "..")
+            break;
+        folder = folder.parent_path();
+    }
+    return folder.string();
+}
+
+// The one folder the stored names of a run start below: that of every PATH when they
+// agree; otherwise the current folder, and the PATHs outside it are stored whole
+// (without the leading "/").
+std::string NamingRoot(const std::vector<std::string>& paths)
+{
+    const std::string first = NamingRootOf(paths.front());
+    for (const std::string& path : paths)
+        if (NamingRootOf(path) != first)
+            return fs::current_path().string();
+    return first;
+}
+
+// An archive name of one to three digits after -j: most likely a script written when
+// "-j N" set the thread count, which would now make an archive named N.
+bool LooksLikeOldThreadCount(const std::string& archive)
+{
+    const bool digits = !archive.empty() && archive.size() <= 3 &&
+                        archive.find_first_not_of("0123456789") == std::string::npos;
+    std::error_code ec;
+    return digits && !fs::exists(archive, ec);
+}
+
 bool SameFile(const std::string& a, const std::string& b)
 {
     std::error_code ec;
@@ -161,6 +211,7 @@ int CommandAdd(int argc, char** argv)
     int level = 6;
     bool recurse = false;
     bool paths = false;
+    bool junkPaths = false;
     bool fullPaths = false;
     std::string root;
     TZipAction action = zaUpdate;
@@ -173,11 +224,13 @@ int CommandAdd(int argc, char** argv)
     bool aes = false;
     bool dosNames = false;
     bool symlinks = true;
-    unsigned jobs = 0;
+    unsigned threads = 0;
     auto args = ParseOptions(argc, argv,
                              {{"level", true, 'l'},
-                              {"jobs", true, 'j'},
+                              kThreadsOption,
+                              kOldJobsOption,
                               {"recurse", false, 'r'},
+                              {"junk-paths", false, 'j'},
                               {"paths", false, 0},
                               {"root", true, 0},
                               {"full-paths", false, 0},
@@ -197,8 +250,8 @@ int CommandAdd(int argc, char** argv)
                              kAddHelp, [&](const std::string& name, const std::string& value) {
                                  if (name == "dos-names") {
                                      dosNames = true;
-                                 } else if (name == "jobs") {
-                                     jobs = ParseJobs(value);
+                                 } else if (IsThreadsOption(name)) {
+                                     threads = ParseThreads(value);
                                  } else if (name == "symlinks" || name == "no-symlinks") {
                                      symlinks = name == "symlinks";
                                  } else if (name == "split") {
@@ -213,6 +266,8 @@ int CommandAdd(int argc, char** argv)
                                      recurse = true;
                                  } else if (name == "paths") {
                                      paths = true;
+                                 } else if (name == "junk-paths") {
+                                     junkPaths = true;
                                  } else if (name == "root") {
                                      root = value;
                                  } else if (name == "full-paths") {
@@ -243,6 +298,11 @@ int CommandAdd(int argc, char** argv)
         throw UsageError{"no files given"};
     if (fullPaths && (paths || !root.empty()))
         throw UsageError{"--full-paths excludes --paths and --root"};
+    if (junkPaths && (paths || fullPaths || !root.empty()))
+        throw UsageError{"--junk-paths excludes --paths, --root and --full-paths"};
+    if (junkPaths && LooksLikeOldThreadCount(args[0]))
+        throw UsageError{"'-j' stores file names only and no longer takes a thread count (use --threads " +
+                         args[0] + "); '" + args[0] + "' would be the archive"};
     if (prompt && !passwordFile.empty())
         throw UsageError{"--password and --password-file exclude each other"};
     if (aes && !prompt && passwordFile.empty())
@@ -260,20 +320,22 @@ int CommandAdd(int argc, char** argv)
         session.PromptPassword(true);
     session.OpenArchive(args[0], false);
     TVUDEvu& zip = session.Engine;
-    const bool storePaths = paths || fullPaths || !root.empty();
+    // Paths are stored unless junked: relative to the current folder, as zip stores
+    // them, or to --root, or whole with --full-paths.
+    const bool storePaths = !junkPaths;
     std::string rootFolder;
-    if (paths || !root.empty()) {
-        rootFolder = Absolute(root.empty() ? "." : root);
+    if (fullPaths) {
+        zip.SetStorePaths(true);
+    } else if (storePaths) {
+        rootFolder = root.empty() ? NamingRoot({args.begin() + 1, args.end()}) : Absolute(root);
         if (rootFolder.size() > 1 && rootFolder.back() == '/')
             rootFolder.pop_back();
         zip.SetRootDir(rootFolder);
         zip.SetRelativePaths(true);  // also turns StorePaths and Recurse on
-    } else if (fullPaths) {
-        zip.SetStorePaths(true);
     }
     zip.Recurse = recurse;
     zip.PackLevel = level;
-    zip.Workers = jobs;
+    zip.Workers = threads;
     zip.Encryption = aes ? TEncryption::Aes256 : TEncryption::Traditional;
     zip.DosNames = dosNames;
     zip.StoreSymLinks = symlinks;
@@ -313,7 +375,7 @@ int CommandAdd(int argc, char** argv)
                                                                                  : folder;
             folderGiven = true;
             // A folder entry is named by its path below the root: the root itself (say
-            // "." with --paths) would get an empty name, so it has none.
+            // ".") would get an empty name, so it has none.
             if (storePaths && base != "/" && base != rootFolder)
                 items.push_back(base + "/");
             givenAs[base] = path;

@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   sharutils
   xdg-utils desktop-file-utils shared-mime-info
+  dpkg-dev appstream
   zip unzip p7zip-full libarchive-tools python3
   zlib1g-dev libdeflate-dev
   libssl-dev libbz2-dev liblzma-dev libzstd-dev

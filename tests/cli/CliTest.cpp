@@ -277,8 +277,14 @@ TEST_F(CliTest, StoredNamesFollowThePathOptions)
 {
     const std::string base = dir.Path().string().substr(1) + "/";
     const std::vector<NameRow> rows = {
-        {"names only", "", "tree/a.txt tree/sub/b.txt tree/sub/deeper/c.log", {"a.txt", "b.txt", "c.log"}, 0},
-        {"paths as given",
+        {"names only", "-j", "tree/a.txt tree/sub/b.txt tree/sub/deeper/c.log", {"a.txt", "b.txt", "c.log"}, 0},
+        {"names only, long option", "--junk-paths", "tree/a.txt tree/sub/b.txt", {"a.txt", "b.txt"}, 0},
+        {"paths as given by default",
+         "",
+         "tree/a.txt tree/sub/b.txt tree/sub/deeper/c.log",
+         {"tree/a.txt", "tree/sub/b.txt", "tree/sub/deeper/c.log"},
+         0},
+        {"paths as given, old option",
          "--paths",
          "tree/a.txt tree/sub/b.txt tree/sub/deeper/c.log",
          {"tree/a.txt", "tree/sub/b.txt", "tree/sub/deeper/c.log"},
@@ -303,12 +309,12 @@ TEST_F(CliTest, StoredNamesFollowThePathOptions)
          0},
         {"one file named twice", "--paths", "tree/a.txt tree/../tree/a.txt", {"tree/a.txt"}, 0},
         {"recursing without paths",
-         "-r",
+         "-j -r",
          "tree/sub",
          {"b.txt", "c.log"},
          0},
         {"folder without -r", "--paths", "tree/sub tree/a.txt", {"tree/a.txt"}, 1},
-        {"missing file", "", "tree/nothere.txt tree/a.txt", {"a.txt"}, 1},
+        {"missing file", "", "tree/nothere.txt tree/a.txt", {"tree/a.txt"}, 1},
         {"excluded and stored patterns", "--paths -r -x '*.log' -x 'tree/sub/*'", "tree",
          {"tree/", "tree/a.txt", "tree/empty.dat", "tree/big.bin", "tree/emptydir/", "tree/sub/",
           "tree/sub/deeper/"},
@@ -335,7 +341,7 @@ TEST_F(CliTest, StoredNamesFollowThePathOptions)
     // and the run says so.
     MakeTree(dir.Path() / "tree", {{"sub/a.txt", "other a\n"}});
     fs::remove(At("names.zip"));
-    const auto clash = Cli("add names.zip tree/a.txt tree/sub/a.txt");
+    const auto clash = Cli("add names.zip -j tree/a.txt tree/sub/a.txt");
     EXPECT_EQ(clash.exitCode, 1);
     EXPECT_NE(clash.err.find("quiba-cli: tree/sub/a.txt: not added"), std::string::npos) << clash.err;
     EXPECT_EQ(PeerNames(At("names.zip")), std::vector<std::string>{"a.txt"});
@@ -1140,8 +1146,8 @@ TEST_F(CliTest, NamesAreUtf8UnlessDosNamesAreAskedFor)
     WriteFile(At("names/run.sh"), std::string("#!/bin/sh\n"));
     fs::permissions(At("names/run.sh"), fs::perms(0755));
     fs::permissions(At("names/caf\u00E9.txt"), fs::perms(0640));
-    ASSERT_EQ(Cli("add utf8.zip names/caf\u00E9.txt names/run.sh").exitCode, 0);
-    ASSERT_EQ(Cli("add --dos-names dos.zip names/caf\u00E9.txt names/run.sh").exitCode, 0);
+    ASSERT_EQ(Cli("add -j utf8.zip names/caf\u00E9.txt names/run.sh").exitCode, 0);
+    ASSERT_EQ(Cli("add -j --dos-names dos.zip names/caf\u00E9.txt names/run.sh").exitCode, 0);
     const auto utf8 = PythonEntryForms(At("utf8.zip"));
     EXPECT_EQ(utf8.at("caf\u00E9.txt"), "636166c3a92e747874|1|3|0o100640|");
     EXPECT_EQ(utf8.at("run.sh"), "72756e2e7368|0|3|0o100755|");
@@ -1168,7 +1174,7 @@ TEST_F(CliTest, SymbolicLinksAreStoredAsLinksUnlessTurnedOff)
     EXPECT_EQ(links.at("linked/folder-link"), "6c696e6b65642f666f6c6465722d6c696e6b|0|3|0o120777|folder");
     EXPECT_EQ(links.count("linked/folder-link/inner.txt"), 0u);
 
-    ASSERT_EQ(Cli("add --no-symlinks copies.zip linked/file-link").exitCode, 0);
+    ASSERT_EQ(Cli("add -j --no-symlinks copies.zip linked/file-link").exitCode, 0);
     const PyArchive copies = ReadWithPython(At("copies.zip"));
     ASSERT_TRUE(copies.ok) << copies.error;
     ASSERT_EQ(copies.entries.count("file-link"), 1u);

@@ -1,6 +1,7 @@
 # Installs the build into an empty prefix and checks that every file a desktop needs
 # is there: the programs, the self-extractor beside the window program, the menu
-# entry with its MIME types, the icon in every size and the manual page.
+# entry with its MIME types, the icon in every size, the manual page and the AppStream
+# entry.
 #   cmake -DBUILD_DIR=... -DPREFIX=... -DICON_SIZES=16;22;... -DBINDIR=bin
 #         -DDATADIR=share -DMANDIR=share/man -P CheckInstall.cmake
 file(REMOVE_RECURSE "${PREFIX}")
@@ -14,7 +15,8 @@ set(expected
     "${BINDIR}/quiba" "${BINDIR}/Xtrahead.bin" "${BINDIR}/quiba-cli"
     "${DATADIR}/applications/quiba.desktop"
     "${DATADIR}/icons/hicolor/scalable/apps/quiba.svg"
-    "${MANDIR}/man1/quiba-cli.1")
+    "${MANDIR}/man1/quiba-cli.1"
+    "${DATADIR}/metainfo/io.github.quiba.Quiba.metainfo.xml")
 foreach(size IN LISTS ICON_SIZES)
   list(APPEND expected "${DATADIR}/icons/hicolor/${size}x${size}/apps/quiba.png")
 endforeach()
