@@ -7,6 +7,7 @@
 #include <iostream>
 #include <unistd.h>
 
+#include "DisplayProbe.h"
 #include "StubSetup.h"
 #include "TerminalConsole.h"
 #include "TextModeOptions.h"
@@ -42,18 +43,6 @@ std::string OwnFile(const char* startedAs)
     return name;
 }
 
-// True when a window system may be reached: X11 or Wayland is named, or a Qt platform
-// was chosen.
-bool DisplayNamed()
-{
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        if (value && *value)
-            return true;
-    }
-    return false;
-}
-
 std::string CurrentFolder()
 {
     std::error_code error;
@@ -85,7 +74,7 @@ int main(int argc, char** argv)
     const std::string ownFile = OwnFile(argv[0]);
     if (options.Given)
         return RunInTerminal(ownFile, options);
-    if (!DisplayNamed()) {
+    if (!DisplayReachable()) {
         std::cerr << kNoDisplayNotice << std::endl;
         return RunInTerminal(ownFile, options);
     }

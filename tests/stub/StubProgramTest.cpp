@@ -151,6 +151,23 @@ TEST_F(StubProgramTest, ExtractsIntoTheCurrentFolder)
     EXPECT_FALSE(fs::exists(dir_.Path() / "stored.raw"));
 }
 
+// A display that is named but does not answer (an ssh session whose forwarding is
+// gone) leaves the package in text mode instead of ending it.
+TEST_F(StubProgramTest, UnreachableDisplayMeansTextMode)
+{
+    const std::string package = Package({{slDirectory, ""}});
+    const fs::path here = dir_.Path() / "here";
+    fs::create_directories(here);
+    int number = 4000;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number)))
+        ++number;
+    const auto result = RunCommand("cd " + Quote(here.string()) + " && env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=:" +
+                                   std::to_string(number) + " " + Quote(package) + " </dev/null");
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find(kNoDisplayNotice), std::string::npos) << result.output;
+    EXPECT_EQ(FilesBelow(here), sources_.files);
+}
+
 // The command line: help instead of extracting, each option once, and refusals.
 TEST_F(StubProgramTest, CommandLineOptions)
 {
