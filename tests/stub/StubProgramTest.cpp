@@ -107,34 +107,56 @@ TEST_F(StubProgramTest, RunsInABareRootWithOnlyTheCLibrary)
     if (::geteuid() != 0 || !quiba::test::HasTool("chroot"))
         GTEST_SKIP() << "a bare root needs chroot and the root user";
     const fs::path root = dir_.Path() / "root";
-    fs::create_directories(root / "work");
     ASSERT_TRUE(CopyCLibraryInto(root));
     fs::copy_file(Package({{slDirectory, ""}}), root / "setup.EXE");
-    const std::string chroot = "chroot " + Quote(root.string()) + " ";
+    // By its full name: "env -i" leaves no PATH to find it by.
+    std::string chrootProgram = RunCommand("command -v chroot").output;
+    chrootProgram.erase(chrootProgram.find_last_not_of("\n") + 1);
+    const std::string chroot = Quote(chrootProgram) + " " + Quote(root.string()) + " ";
     const auto probe = RunCommand(chroot + "/setup.EXE --help");
     if (probe.exitCode != 0 && probe.output.find("Operation not permitted") != std::string::npos)
         GTEST_SKIP() << "chroot is not permitted here: " << probe.output;
     ASSERT_EQ(probe.exitCode, 0) << probe.output;
     EXPECT_NE(probe.output.find("Usage: /setup.EXE"), std::string::npos) << probe.output;
 
+    // With /proc mounted in a mount namespace of its own where unshare allows it, so
+    // that the window module is really looked for (and found lacking Qt).
+    const fs::path proc = root / "proc";
+    fs::create_directories(proc);
+    const bool withProc =
+        quiba::test::HasTool("unshare") &&
+        RunCommand("unshare -m sh -c " + Quote("mount -t proc proc " + Quote(proc.string()))).exitCode == 0;
+    auto runInRoot = [&](const std::string& environment) {
+        const std::string command = chroot + "/setup.EXE </dev/null";
+        if (!withProc)
+            return RunCommand("env -i " + environment + " " + command);
+        return RunCommand("env -i " + environment + " unshare -m /bin/sh -c " +
+                          Quote("mount -t proc proc " + Quote(proc.string()) + " && exec " + command));
+    };
+
     struct Row {
-        const char* environment;
+        std::string environment;
         std::string notice;
     };
-    for (const Row& row : {Row{"env -i ", kNoDisplayNotice}, Row{"env -i DISPLAY=:0 ", kNoWindowNotice}}) {
-        fs::remove_all(root / "work");
-        fs::create_directories(root / "work");
+    for (const Row& row : {Row{"", kNoDisplayNotice}, Row{"QT_QPA_PLATFORM=offscreen", kNoWindowNotice}}) {
         // chroot starts in the root's "/": the package is run from there.
-        const auto result = RunCommand(std::string(row.environment) + chroot + "/setup.EXE </dev/null");
+        const auto result = runInRoot(row.environment);
         EXPECT_EQ(result.exitCode, 0) << result.output;
         EXPECT_NE(result.output.find(row.notice), std::string::npos) << result.output;
         EXPECT_NE(result.output.find("All files (6) were extracted"), std::string::npos) << result.output;
         EXPECT_EQ(result.output.find("shared object"), std::string::npos) << result.output;
         EXPECT_EQ(result.output.find("error while loading"), std::string::npos) << result.output;
-        for (const auto& [name, bytes] : sources_.files)
-            EXPECT_EQ(FilesBelow(root).at(name), bytes) << name;
-        for (const auto& [name, bytes] : sources_.files)
+        const auto files = FilesBelow(root);
+        for (const auto& [name, bytes] : sources_.files) {
+            ASSERT_TRUE(files.count(name)) << name << " missing; " << result.output;
+            EXPECT_EQ(files.at(name), bytes) << name;
             fs::remove(root / name);
+        }
+    }
+    if (withProc) {
+        // Asked for, the reason is the missing Qt itself.
+        const auto diagnosed = runInRoot("QT_QPA_PLATFORM=offscreen QUIBA_SFX_DEBUG=1");
+        EXPECT_NE(diagnosed.output.find("libQt6"), std::string::npos) << diagnosed.output;
     }
 }
 

@@ -231,3 +231,27 @@ TEST(AfterExtractCommand, ProgramWithArgumentsDocumentMissingOrNone)
 }
 
 }  // namespace
+
+namespace {
+
+// The command line's words: blanks separate, double quotes group, a doubled quote
+// inside quotes is a quote; nothing else (no $, no ;) is special.
+TEST(SplitCommandLine, BlanksSeparateQuotesGroup)
+{
+    const std::vector<std::pair<std::string, std::vector<std::string>>> rows = {
+        {"", {}},
+        {"   ", {}},
+        {"prog", {"prog"}},
+        {"  prog  -a\t-b ", {"prog", "-a", "-b"}},
+        {"prog \"two words\" x", {"prog", "two words", "x"}},
+        {"prog \"\"", {"prog", ""}},
+        {"prog \"say \"\"hi\"\"\"", {"prog", "say \"hi\""}},
+        {"pre\"quoted part\"post", {"prequoted partpost"}},
+        {"prog $HOME;rm", {"prog", "$HOME;rm"}},
+        {"prog \"unclosed rest", {"prog", "unclosed rest"}},
+    };
+    for (const auto& [line, words] : rows)
+        EXPECT_EQ(SplitCommandLine(line), words) << line;
+}
+
+}  // namespace

@@ -117,25 +117,29 @@ TEST_F(StubWindowTest, ExtractsEveryEntryBitForBit)
 TEST_F(StubWindowTest, ProgressBarIsFullAfterARunAndStartsAgainFromZero)
 {
     auto window = Window(Package());
-    std::vector<int> duringRun;
-    for (int run = 0; run < 2; ++run)
-        prompts_.dialogScripts.push_back([&](QDialog& dialog) {
-            duringRun.push_back(window->ProgressBar1().value());
-            static_cast<TPassword&>(dialog).Edit1().setText("secret");
-            return QDialog::Accepted;
-        });
+    int atPassword = -1;
+    prompts_.dialogScripts.push_back([&](QDialog& dialog) {
+        atPassword = window->ProgressBar1().value();
+        static_cast<TPassword&>(dialog).Edit1().setText("secret");
+        return QDialog::Accepted;
+    });
     window->Extract1().click();
     EXPECT_EQ(window->ProgressBar1().value(), 100);
     EXPECT_EQ(window->StatusBar1().text(), "All files (7) were extracted");
+    // secret.txt comes between the other entries: the bar is on its way there.
+    EXPECT_GT(atPassword, 0);
+    EXPECT_LT(atPassword, 100);
+
+    // The second run asks before each file it finds: the bar is no longer full then.
+    window->OverwriteChoice().button(Prompt)->click();
+    std::vector<int> atQuestions;
+    prompts_.onMessage = [&] { atQuestions.push_back(window->ProgressBar1().value()); };
+    prompts_.answers = {sbYes, sbYes, sbYes, sbYes};
     window->Extract1().click();
-    EXPECT_EQ(window->ProgressBar1().value(), 100);
-    // secret.txt comes between the other entries: the bar is on its way, neither at
-    // its end nor left full from the first run.
-    ASSERT_EQ(duringRun.size(), 2u);
-    for (int value : duringRun) {
-        EXPECT_GT(value, 0);
+    ASSERT_EQ(atQuestions.size(), 4u);
+    for (int value : atQuestions)
         EXPECT_LT(value, 100);
-    }
+    EXPECT_EQ(window->ProgressBar1().value(), 100);
 }
 
 // Each overwrite mode against files already there: one older and one newer than the
