@@ -249,6 +249,78 @@ TEST_F(StubProgramTest, CommandLineOptions)
     EXPECT_TRUE(fs::is_empty(here));
 }
 
+// Runs a package on a pseudo-terminal and answers its questions as they appear: each
+// prompt ending the output so far gets its answer typed (only then, as a user would,
+// so that what the terminal echoes is what the program lets it echo).
+const char* const kTerminalScript = R"(import os, pty, select, sys
+package, folder = sys.argv[1], sys.argv[2]
+answers = dict(zip(sys.argv[3::2], sys.argv[4::2]))
+pid, fd = pty.fork()
+if pid == 0:
+    os.chdir(folder)
+    env = {k: v for k, v in os.environ.items() if k not in ('DISPLAY', 'WAYLAND_DISPLAY', 'QT_QPA_PLATFORM')}
+    os.execve(package, [package], env)
+out, answered = b'', 0
+while True:
+    ready, _, _ = select.select([fd], [], [], 30)
+    if not ready:
+        break
+    try:
+        chunk = os.read(fd, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out += chunk
+    for prompt, answer in answers.items():
+        if out[answered:].rstrip(b' ').endswith(prompt.encode().rstrip(b' ')):
+            os.write(fd, (answer + chr(10)).encode())
+            answered = len(out)
+_, status = os.waitpid(pid, 0)
+sys.stdout.buffer.write(out)
+sys.exit(os.waitstatus_to_exitcode(status))
+)";
+
+// At a terminal the package asks before replacing a file (although its own rule is
+// "Always"), asks for the password without echoing it, and draws its progress.
+TEST_F(StubProgramTest, AtATerminalAsksHidesThePasswordAndShowsProgress)
+{
+    if (!quiba::test::HasTool("python3"))
+        GTEST_SKIP() << "python3 plays the user at the terminal";
+    sources_.files["secret.txt"] = quiba::test::MixedBytes(9000, 3);
+    sources_.password = "hunter2";
+    fs::remove(archive_);
+    fs::remove_all(dir_.Path() / "src");
+    ASSERT_TRUE(MakeSourceArchive(dir_.Path(), archive_, sources_));
+    const std::string package = Package({{slDirectory, ""}, {slOverwriteMode, "1"}});
+    const fs::path here = dir_.Path() / "here";
+    fs::create_directories(here / "docs");
+    quiba::test::WriteFile((here / "stored.raw").string(), std::string("mine"));
+    quiba::test::WriteFile((here / "docs/readme.txt").string(), std::string("mine too"));
+    const std::string script = dir_ / "terminal.py";
+    quiba::test::WriteFile(script, std::string(kTerminalScript));
+
+    const std::string storedQuestion = "Replace existing copy of: stored.raw? [y]es, [n]o, [A]ll, [N]one: ";
+    const std::string readmeQuestion = "Replace existing copy of: readme.txt? [y]es, [n]o, [A]ll, [N]one: ";
+    const std::string passwordQuestion =
+        "secret.txt is encrypted with a password. Please enter the password (empty: Skip File): ";
+    const auto result = RunCommand("python3 " + Quote(script) + " " + Quote(package) + " " + Quote(here.string()) +
+                                   " " + Quote(storedQuestion) + " y " + Quote(readmeQuestion) + " n " +
+                                   Quote(passwordQuestion) + " hunter2");
+    EXPECT_EQ(result.exitCode, 1) << result.output;  // readme.txt was kept
+    EXPECT_NE(result.output.find(storedQuestion), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(readmeQuestion), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find(passwordQuestion), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("hunter2"), std::string::npos) << "the password was echoed: " << result.output;
+    EXPECT_NE(result.output.find("%]"), std::string::npos) << "no progress drawn: " << result.output;
+    EXPECT_NE(result.output.find("Some files were not extracted (All Files: 7; Extracted: 6)"), std::string::npos)
+        << result.output;
+    auto files = FilesBelow(here);
+    EXPECT_EQ(files["docs/readme.txt"], "mine too");
+    files["docs/readme.txt"] = sources_.files.at("docs/readme.txt");
+    EXPECT_TRUE(files == sources_.files) << "not every file came out bit for bit";
+}
+
 // Waits until text appears in the memory map of process pid (or it ends or time runs out).
 bool MapsShow(pid_t pid, const std::string& text)
 {
