@@ -20,7 +20,7 @@ enum TTextModeStatus : int { tmAllExtracted = 0, tmSomeNotExtracted = 1, tmFaile
 
 inline const std::string kNoDisplayNotice = "Quiba SFX: no display available; extracting in text mode";
 inline const std::string kNoWindowNotice =
-    "Quiba SFX: the window needs Qt 6 Widgets, which this system lacks; extracting in text mode";
+    "Quiba SFX: the window cannot be shown here (it needs Qt 6 Widgets); extracting in text mode";
 
 class TTextModeRun {
 public:

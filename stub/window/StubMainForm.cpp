@@ -52,6 +52,28 @@ TMainForm& FormOf(void* context)
     return *static_cast<TMainForm*>(context);
 }
 
+// Runs the body of a callback the program's engine calls. Whatever it throws ends
+// here, answered by fallback: no exception may unwind into the program, whose C++
+// runtime is another one.
+template <typename T, typename Body>
+T Guarded(T fallback, Body&& body)
+{
+    try {
+        return body();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+template <typename Body>
+void Guarded(Body&& body)
+{
+    try {
+        body();
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
 TMainForm::TMainForm(const QuibaStubPackage& package, const QString& managerPath, TStubPrompts& prompts,
@@ -231,52 +253,64 @@ QuibaStubRunEvents TMainForm::RunEvents()
 {
     QuibaStubRunEvents events{};
     events.Context = this;
-    events.ProcessMessages = [](void*) { QCoreApplication::processEvents(); };
+    events.ProcessMessages = [](void*) { Guarded([] { QCoreApplication::processEvents(); }); };
     events.Message = [](void* context, const char* caption, const char* text) {
-        FormOf(context).prompts_.Message(Text(caption), Text(text), TStubIcon::Error, sbOk);
+        Guarded([&] { FormOf(context).prompts_.Message(Text(caption), Text(text), TStubIcon::Error, sbOk); });
     };
-    events.TotalPercentDone = [](void* context, int percent) { FormOf(context).progress_->setValue(percent); };
+    events.TotalPercentDone = [](void* context, int percent) {
+        Guarded([&] { FormOf(context).progress_->setValue(percent); });
+    };
     events.StartUnZip = [](void* context, int index, const char* fileName) {
-        TMainForm& form = FormOf(context);
-        form.status_->setText(QStringLiteral("Extracting: ") + Text(fileName));
-        if (form.package_.MethodSupported(form.package_.Context, index))
-            return 0;
-        form.prompts_.Message(Text(kUnknownMethodCaption), Text(kUnknownMethodText), TStubIcon::Error, sbOk);
-        return 1;
+        return Guarded(1, [&] {
+            TMainForm& form = FormOf(context);
+            form.status_->setText(QStringLiteral("Extracting: ") + Text(fileName));
+            if (form.package_.MethodSupported(form.package_.Context, index))
+                return 0;
+            form.prompts_.Message(Text(kUnknownMethodCaption), Text(kUnknownMethodText), TStubIcon::Error, sbOk);
+            return 1;
+        });
     };
     events.PromptForOverwrite = [](void* context, int index) {
-        TMainForm& form = FormOf(context);
-        return form.prompts_.Message(QStringLiteral("Unzip"),
-                                     QStringLiteral("Replace existing copy of: ") + form.EntryName(index),
-                                     TStubIcon::Question, sbYes | sbNo) == sbYes
-                   ? 1
-                   : 0;
+        return Guarded(0, [&] {
+            TMainForm& form = FormOf(context);
+            return form.prompts_.Message(QStringLiteral("Unzip"),
+                                         QStringLiteral("Replace existing copy of: ") + form.EntryName(index),
+                                         TStubIcon::Question, sbYes | sbNo) == sbYes
+                       ? 1
+                       : 0;
+        });
     };
-    events.BadPassword = [](void* context, int index) -> const char* {
-        TMainForm& form = FormOf(context);
-        form.password_->SetEntryName(form.EntryName(index));
-        if (form.prompts_.RunDialog(*form.password_) != QDialog::Accepted) {
-            form.skipChosen_ = true;
-            return nullptr;
-        }
-        form.skipChosen_ = false;
-        form.passwordText_ = form.password_->Edit1().text().toStdString();
-        return form.passwordText_.c_str();
+    events.BadPassword = [](void* context, int index) {
+        return Guarded<const char*>(nullptr, [&]() -> const char* {
+            TMainForm& form = FormOf(context);
+            form.password_->SetEntryName(form.EntryName(index));
+            if (form.prompts_.RunDialog(*form.password_) != QDialog::Accepted) {
+                form.skipChosen_ = true;
+                return nullptr;
+            }
+            form.skipChosen_ = false;
+            form.passwordText_ = form.password_->Edit1().text().toStdString();
+            return form.passwordText_.c_str();
+        });
     };
     events.SkippingFile = [](void* context, int reason, int index) {
-        TMainForm& form = FormOf(context);
-        if (reason == QUIBA_STUB_SKIP_BAD_PASSWORD && !form.skipChosen_)
-            form.prompts_.Message(QStringLiteral("Bad Password"),
-                                  QStringLiteral("Incorrect password for: ") + form.EntryName(index) +
-                                      QStringLiteral("\nSkipping"),
-                                  TStubIcon::None, sbOk);
+        Guarded([&] {
+            TMainForm& form = FormOf(context);
+            if (reason == QUIBA_STUB_SKIP_BAD_PASSWORD && !form.skipChosen_)
+                form.prompts_.Message(QStringLiteral("Bad Password"),
+                                      QStringLiteral("Incorrect password for: ") + form.EntryName(index) +
+                                          QStringLiteral("\nSkipping"),
+                                      TStubIcon::None, sbOk);
+        });
     };
     events.UnZipComplete = [](void* context) {
         // The run is over: the bar stays full, so the user sees it done beside the
         // result in the status line; the next run starts it from 0 again.
-        TMainForm& form = FormOf(context);
-        form.progress_->setValue(form.progress_->maximum());
-        form.RunAfterExtractCommand();
+        Guarded([&] {
+            TMainForm& form = FormOf(context);
+            form.progress_->setValue(form.progress_->maximum());
+            form.RunAfterExtractCommand();
+        });
     };
     return events;
 }
