@@ -169,6 +169,9 @@ TEST_F(StubProgramTest, ExtractsIntoTheCurrentFolder)
     const auto result = RunCommand("cd " + Quote(here.string()) + " && " + kNoDisplay + Quote(package) + " </dev/null");
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("Extract To: " + here.string() + "/"), std::string::npos) << result.output;
+    // Its output is no terminal: plain lines, no progress drawn over them.
+    EXPECT_EQ(result.output.find("\033[K"), std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("%]"), std::string::npos) << result.output;
     EXPECT_EQ(FilesBelow(here), sources_.files);
     EXPECT_FALSE(fs::exists(dir_.Path() / "stored.raw"));
 }
