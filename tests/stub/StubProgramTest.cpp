@@ -126,21 +126,23 @@ TEST_F(StubProgramTest, RunsInABareRootWithOnlyTheCLibrary)
     const bool withProc =
         quiba::test::HasTool("unshare") &&
         RunCommand("unshare -m sh -c " + Quote("mount -t proc proc " + Quote(proc.string()))).exitCode == 0;
-    auto runInRoot = [&](const std::string& environment) {
+    auto runInRoot = [&](const std::string& environment, bool mountProc) {
         const std::string command = chroot + "/setup.EXE </dev/null";
-        if (!withProc)
+        if (!withProc || !mountProc)
             return RunCommand("env -i " + environment + " " + command);
         return RunCommand("env -i " + environment + " unshare -m /bin/sh -c " +
                           Quote("mount -t proc proc " + Quote(proc.string()) + " && exec " + command));
     };
 
+    // Without /proc the package finds itself by the name it was started by.
     struct Row {
         std::string environment;
+        bool mountProc;
         std::string notice;
     };
-    for (const Row& row : {Row{"", kNoDisplayNotice}, Row{"QT_QPA_PLATFORM=offscreen", kNoWindowNotice}}) {
+    for (const Row& row : {Row{"", false, kNoDisplayNotice}, Row{"QT_QPA_PLATFORM=offscreen", true, kNoWindowNotice}}) {
         // chroot starts in the root's "/": the package is run from there.
-        const auto result = runInRoot(row.environment);
+        const auto result = runInRoot(row.environment, row.mountProc);
         EXPECT_EQ(result.exitCode, 0) << result.output;
         EXPECT_NE(result.output.find(row.notice), std::string::npos) << result.output;
         EXPECT_NE(result.output.find("All files (6) were extracted"), std::string::npos) << result.output;
@@ -155,7 +157,7 @@ TEST_F(StubProgramTest, RunsInABareRootWithOnlyTheCLibrary)
     }
     if (withProc) {
         // Asked for, the reason is the missing Qt itself.
-        const auto diagnosed = runInRoot("QT_QPA_PLATFORM=offscreen QUIBA_SFX_DEBUG=1");
+        const auto diagnosed = runInRoot("QT_QPA_PLATFORM=offscreen QUIBA_SFX_DEBUG=1", true);
         EXPECT_NE(diagnosed.output.find("libQt6"), std::string::npos) << diagnosed.output;
     }
 }
