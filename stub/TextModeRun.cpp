@@ -165,8 +165,8 @@ int TTextModeRun::List()
         console_.Say(ListingRow(engine_.EntrySize(i), engine_.EntryDateTime(i), ShownName(engine_.EntryFullName(i))));
     }
     char summary[64];
-    std::snprintf(summary, sizeof summary, "%12llu  %d entries", static_cast<unsigned long long>(total),
-                  engine_.EntryCount());
+    std::snprintf(summary, sizeof summary, "%12llu  %d %s", static_cast<unsigned long long>(total),
+                  engine_.EntryCount(), engine_.EntryCount() == 1 ? "entry" : "entries");
     console_.Say(summary);
     return tmAllExtracted;
 }
