@@ -61,6 +61,9 @@ protected:
 
 TEST_F(StubProgramTest, NeedsOnlyTheCLibrary)
 {
+#ifdef QUIBA_STUB_SANITIZED
+    GTEST_SKIP() << "a sanitizer build links the sanitizer's runtime into the program";
+#endif
     if (!quiba::test::HasTool("readelf"))
         GTEST_SKIP() << "readelf (binutils) reads the program's dependencies";
     const auto dynamic = RunCommand("readelf -d " + Quote(StubProgram()));
