@@ -14,6 +14,8 @@ PACKAGES=(
   dpkg-dev appstream
   zip unzip p7zip-full libarchive-tools python3
   zlib1g-dev libdeflate-dev
+  # the engine's field libraries; their static archives (.a) also go into the
+  # self-extractor, which must need nothing but the C library where it runs
   libssl-dev libbz2-dev liblzma-dev libzstd-dev
   xvfb xauth imagemagick x11-utils openbox xdotool
   poppler-utils

@@ -1,45 +1,86 @@
 #include "AfterExtractCommand.h"
 
-#include <QFileInfo>
-#include <QProcess>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quiba::stub {
 
 namespace {
 
-bool IsProgram(const QFileInfo& file)
+bool IsFile(const std::string& path)
 {
-    return file.isFile() && file.isExecutable();
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool IsProgram(const std::string& path)
+{
+    return IsFile(path) && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
 }  // namespace
 
-TAfterExtractCommand ResolveAfterExtractCommand(const QString& line, const QString& extractFolder,
+std::vector<std::string> SplitCommandLine(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '"') {
+            if (quoted && i + 1 < line.size() && line[i + 1] == '"') {
+                word += '"';
+                ++i;
+            } else {
+                quoted = !quoted;
+            }
+            inWord = true;
+        } else if (!quoted && IsBlank(c)) {
+            if (inWord)
+                words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words.push_back(std::move(word));
+    return words;
+}
+
+TAfterExtractCommand ResolveAfterExtractCommand(const std::string& line, const std::string& extractFolder,
                                                 const TSystemFolders& folders)
 {
     TAfterExtractCommand command;
-    if (line.isEmpty() || line == kNoCommand)
+    if (line.empty() || line == kNoCommand)
         return command;
-    const QString expanded = ExpandMacros(line, extractFolder, folders);
-    const QFileInfo whole(expanded);
-    if (whole.isFile()) {
-        command.Kind = IsProgram(whole) ? TAfterExtractCommand::Program : TAfterExtractCommand::Document;
+    const std::string expanded = ExpandMacros(line, extractFolder, folders);
+    if (IsFile(expanded)) {
+        command.Kind = IsProgram(expanded) ? TAfterExtractCommand::Program : TAfterExtractCommand::Document;
         command.File = expanded;
         return command;
     }
-    QStringList words = QProcess::splitCommand(expanded);
-    if (words.isEmpty()) {
+    std::vector<std::string> words = SplitCommandLine(expanded);
+    if (words.empty()) {
         command.Kind = TAfterExtractCommand::Missing;
         command.File = expanded;
         return command;
     }
-    command.File = words.takeFirst();
-    const QFileInfo first(command.File);
-    if (!first.isFile()) {
+    command.File = words.front();
+    words.erase(words.begin());
+    if (!IsFile(command.File)) {
         command.Kind = TAfterExtractCommand::Missing;
-    } else if (IsProgram(first)) {
+    } else if (IsProgram(command.File)) {
         command.Kind = TAfterExtractCommand::Program;
-        command.Arguments = words;
+        command.Arguments = std::move(words);
     } else {
         command.Kind = TAfterExtractCommand::Document;
     }

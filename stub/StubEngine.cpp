@@ -1,6 +1,5 @@
 #include "StubEngine.h"
 
-#include "SfxSettingsBlock.h"
 #include "base/Exception.h"
 
 namespace quiba::stub {
@@ -26,20 +25,19 @@ bool TStubEngine::MethodSupported(int index) const
     return method == kStored || method == kDeflated;
 }
 
-QStringList TStubEngine::OpenPackage(const QString& packagePath)
+std::string TStubEngine::OpenPackage(const std::string& packagePath)
 {
-    SetZipName(packagePath.toStdString());
-    QString comment;
+    SetZipName(packagePath);
     try {
         ReadDirectory();
         hasArchive_ = true;
-        comment = QString::fromStdString(ArchiveComment());
+        return ArchiveComment();
     } catch (const Exception&) {
         // Not an archive (a stub run on its own): nothing to extract, no settings.
         CloseArchive();
         hasArchive_ = false;
+        return {};
     }
-    return sfx::SplitSfxBlock(comment);
 }
 
 }  // namespace quiba::stub

@@ -1,102 +1,116 @@
 #include "StubSetup.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
-#include "SfxSettingsBlock.h"
+#include "SfxSettingsLines.h"
 
 namespace quiba::stub {
 
 using namespace quiba::sfx;
 
-namespace {
-
-QString WithSeparator(const QString& folder)
+std::string WithSeparator(const std::string& folder)
 {
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    return !folder.empty() && folder.back() == '/' ? folder : folder + '/';
 }
 
-}  // namespace
-
-QString PackageFolder(const QString& packagePath)
+std::string PackageFolder(const std::string& packagePath)
 {
-    const QFileInfo info(packagePath);
-    const QString real = info.canonicalFilePath();
-    return WithSeparator(QFileInfo(real.isEmpty() ? info.absoluteFilePath() : real).absolutePath());
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::path real = fs::canonical(packagePath, error);
+    if (error)
+        real = fs::absolute(packagePath, error);
+    return WithSeparator(real.parent_path().string());
 }
 
-QString ExtractionResultText(int total, int extracted)
+std::string ExtractionResultText(int total, int extracted)
 {
-    return extracted == total ? QStringLiteral("All files (%1) were extracted").arg(total)
-                              : QStringLiteral("Some files were not extracted (All Files: %1; Extracted: %2)")
-                                    .arg(total)
-                                    .arg(extracted);
+    if (extracted == total)
+        return "All files (" + std::to_string(total) + ") were extracted";
+    return "Some files were not extracted (All Files: " + std::to_string(total) +
+           "; Extracted: " + std::to_string(extracted) + ")";
 }
 
 TSystemFolders TSystemFolders::Current()
 {
-    return {QDir::tempPath(), QStringLiteral("/usr"), QStringLiteral("/usr/bin")};
+    const char* temp = std::getenv("TMPDIR");
+    std::string folder = temp && *temp ? temp : "/tmp";
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return {folder, "/usr", "/usr/bin"};
 }
 
-QString ExpandMacros(QString text, const QString& dirFolder, const TSystemFolders& folders)
+std::string ExpandMacros(std::string text, const std::string& dirFolder, const TSystemFolders& folders)
 {
-    const std::pair<QString, QString> macros[] = {
-        {kMacroDir, dirFolder},
-        {kMacroTemp, folders.Temp},
-        {kMacroSys, folders.System},
-        {kMacroWin, folders.Windows},
+    const std::pair<std::string_view, const std::string&> macros[] = {
+        {kMacroDirText, dirFolder},
+        {kMacroTempText, folders.Temp},
+        {kMacroSysText, folders.System},
+        {kMacroWinText, folders.Windows},
     };
-    for (const auto& [macro, folder] : macros)
-        text.replace(macro, WithSeparator(folder));
+    for (const auto& [macro, folder] : macros) {
+        const std::string expansion = WithSeparator(folder);
+        for (size_t at = text.find(macro); at != std::string::npos; at = text.find(macro, at + expansion.size()))
+            text.replace(at, macro.size(), expansion);
+    }
     return text;
 }
 
-bool ReadSettingsInteger(const QString& text, int& value)
+bool ReadSettingsInteger(const std::string& text, int& value)
 {
-    if (text.isEmpty())
+    if (text.empty())
         return false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!(c.isDigit() && c.unicode() < 128) && !(i == 0 && (c == QLatin1Char('-') || c == QLatin1Char('+'))))
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!(c >= '0' && c <= '9') && !(i == 0 && (c == '-' || c == '+')))
             return false;
     }
-    bool ok = false;
-    value = text.toInt(&ok);
-    return ok;
+    char* end = nullptr;
+    const long number = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || number < -2147483647L - 1 || number > 2147483647L)
+        return false;
+    value = static_cast<int>(number);
+    return true;
 }
 
-TStubSetup ApplySettings(const QStringList& lines, const QString& packageFolder, const TSystemFolders& folders)
+TStubSetup ApplySettings(const std::vector<std::string>& lines, const std::string& runFolder,
+                         const TSystemFolders& folders)
 {
     TStubSetup setup;
-    auto line = [&lines](int index) { return index < lines.size() ? lines[index] : QString(); };
+    auto line = [&lines](int index) { return index < static_cast<int>(lines.size()) ? lines[index] : std::string(); };
     setup.Command = line(slCommand);
 
-    const QString directory = line(slDirectory);
-    if (directory.isEmpty()) {
-        setup.CustomFolder = WithSeparator(packageFolder);
-    } else if (directory == kMacroTemp) {
+    const std::string directory = line(slDirectory);
+    if (directory.empty()) {
+        setup.CustomFolder = WithSeparator(runFolder);
+    } else if (directory == kMacroTempText) {
         setup.UseTemp = true;
     } else {
         // The builder's user writes Windows separators after the macros (":WIN\Apps\");
         // here they are folder separators.
-        setup.CustomFolder = ExpandMacros(directory, packageFolder, folders).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        setup.CustomFolder = ExpandMacros(directory, runFolder, folders);
+        for (char& c : setup.CustomFolder)
+            if (c == '\\')
+                c = '/';
     }
-    if (!line(slCaption).isEmpty())
+    if (!line(slCaption).empty())
         setup.Title = line(slCaption);
-    if (!line(slMessage).isEmpty()) {
+    if (!line(slMessage).empty()) {
         setup.Welcome = line(slMessage);
-        setup.Bold = line(slBold) == QStringLiteral("TRUE");
+        setup.Bold = line(slBold) == "TRUE";
     }
-    if (!line(slButtonCaption).isEmpty())
+    if (!line(slButtonCaption).empty())
         setup.ExtractCaption = line(slButtonCaption);
-    if (!line(slAlignment).isEmpty()) {
+    if (!line(slAlignment).empty()) {
         int alignment = 0;
         if (!ReadSettingsInteger(line(slAlignment), alignment) || alignment < waLeft || alignment > waCenter)
             return setup;
         setup.Alignment = alignment;
     }
     setup.HomePage = line(slUrl);
-    setup.ReplaceReadOnly = line(slReplaceReadOnly) == QStringLiteral("TRUE");
+    setup.ReplaceReadOnly = line(slReplaceReadOnly) == "TRUE";
     int mode = 0;
     if (!ReadSettingsInteger(line(slOverwriteMode), mode) || mode < 0 || mode > 4)
         return setup;

@@ -1,180 +1,218 @@
 #include "TextModeRun.h"
 
-#include <QProcess>
 #include <cstdio>
-#include <iostream>
-#include <string>
-#include <termios.h>
-#include <unistd.h>
 
 #include "AfterExtractCommand.h"
-#include "StubEngine.h"
+#include "DetachedStart.h"
+#include "SfxSettingsLines.h"
 
 namespace quiba::stub {
 
 namespace {
 
-const QString kNotATerminal = QStringLiteral("standard input is not a terminal");
+const std::string kNotATerminal = "standard input is not a terminal";
+const std::string kOverwriteChoices = "? [y]es, [n]o, [A]ll, [N]one: ";
 
-bool IsYes(const QString& answer)
+// The stored name as the user reads it on this system.
+std::string ShownName(std::string name)
 {
-    const QString a = answer.trimmed().toLower();
-    return a == QStringLiteral("y") || a == QStringLiteral("yes");
+    for (char& c : name)
+        if (c == '\\')
+            c = '/';
+    return name;
 }
 
-// Turns echo off for its lifetime (when standard input is a terminal).
-class TEchoOff {
-public:
-    TEchoOff()
-    {
-        active_ = ::tcgetattr(STDIN_FILENO, &saved_) == 0;
-        if (!active_)
-            return;
-        termios quiet = saved_;
-        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
-    ~TEchoOff()
-    {
-        if (active_)
-            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved_);
-    }
-    TEchoOff(const TEchoOff&) = delete;
-    TEchoOff& operator=(const TEchoOff&) = delete;
-
-private:
-    termios saved_{};
-    bool active_ = false;
-};
+std::string ListingRow(uint64_t size, TDateTime stamp, const std::string& name)
+{
+    const DateParts when = DecodeDateTime(stamp);
+    char row[64];
+    std::snprintf(row, sizeof row, "%12llu  %04d-%02d-%02d %02d:%02d  ", static_cast<unsigned long long>(size),
+                  when.year, when.month, when.day, when.hour, when.minute);
+    return row + name;
+}
 
 }  // namespace
 
-bool TTerminalConsole::Interactive() const
+TTextModeRun::TTextModeRun(const std::string& packagePath, TConsole& console, const TTextModeOptions& options,
+                           const std::string& runFolder, const TSystemFolders& folders)
+    : packagePath_(packagePath), console_(console), options_(options), runFolder_(runFolder), folders_(folders)
 {
-    return ::isatty(STDIN_FILENO) == 1;
-}
-
-void TTerminalConsole::Say(const QString& line)
-{
-    std::cout << line.toStdString() << std::endl;
-}
-
-void TTerminalConsole::Warn(const QString& line)
-{
-    std::cerr << line.toStdString() << std::endl;
-}
-
-QString TTerminalConsole::Ask(const QString& prompt, bool secret)
-{
-    std::cout << prompt.toStdString() << std::flush;
-    std::string answer;
-    if (secret) {
-        TEchoOff echoOff;
-        std::getline(std::cin, answer);
-        std::cout << std::endl;
-    } else {
-        std::getline(std::cin, answer);
-    }
-    return QString::fromStdString(answer);
-}
-
-TTextModeRun::TTextModeRun(const QString& packagePath, TConsole& console, const TSystemFolders& folders)
-    : packagePath_(packagePath), console_(console), folders_(folders)
-{
-    StartProgram = [](const QString& program, const QStringList& arguments, const QString& folder) {
-        return QProcess::startDetached(program, arguments, folder);
-    };
+    StartProgram = StartDetached;
 }
 
 int TTextModeRun::Run()
 {
-    TStubEngine engine;
-    const TStubSetup setup = ApplySettings(engine.OpenPackage(packagePath_), PackageFolder(packagePath_), folders_);
-    const QString folder = setup.UseTemp ? folders_.Temp : setup.CustomFolder;
-    console_.Say(setup.Title);
-    console_.Say(setup.Welcome);
-    console_.Say(QStringLiteral("Extract To: ") + folder);
+    const std::string comment = engine_.OpenPackage(packagePath_);
+    const TStubSetup setup = ApplySettings(sfx::SplitSfxLines(comment), runFolder_, folders_);
+    ConnectQuestions();
+    switch (options_.Action) {
+    case TTextModeOptions::List: return List();
+    case TTextModeOptions::Test: return Test();
+    default: return Extract(setup);
+    }
+}
 
-    bool skipChosen = false;
-    engine.UserInterface.MessageBox = [this](const std::string& caption, const std::string& text,
-                                             TMessageButtons buttons, TMessageIcon) {
-        console_.Warn(QString::fromStdString(caption) + QStringLiteral(": ") + QString::fromStdString(text));
+// Terminal: ask, with All and None for the rest of the run. Otherwise the question
+// cannot be asked, and the file stays.
+bool TTextModeRun::AskOverwrite(int index)
+{
+    const std::string name = engine_.EntryName(index);
+    const std::string question = "Replace existing copy of: " + name;
+    if (overwriteForAll_ >= 0)
+        return overwriteForAll_ == 1;
+    if (!console_.Interactive()) {
+        console_.Warn(question + ": not replaced, " + kNotATerminal);
+        return false;
+    }
+    for (;;) {
+        const std::string answer = sfx::TrimBlanks(console_.Ask(question + kOverwriteChoices, false));
+        if (answer == "y" || answer == "yes")
+            return true;
+        if (answer.empty() || answer == "n" || answer == "no")
+            return false;
+        if (answer == "A" || answer == "All" || answer == "all")
+            return (overwriteForAll_ = 1) == 1;
+        if (answer == "N" || answer == "None" || answer == "none")
+            return (overwriteForAll_ = 0) == 1;
+    }
+}
+
+void TTextModeRun::ConnectQuestions()
+{
+    engine_.UserInterface.MessageBox = [this](const std::string& caption, const std::string& text,
+                                              TMessageButtons buttons, TMessageIcon) {
+        console_.Warn(caption + ": " + text);
         return RefusingAnswer(buttons);
     };
-    engine.OnStartUnZip = [&](TVOZEvOvo&, int index, std::string& fileName, bool& skip) {
-        console_.Say(QStringLiteral("Extracting: ") + QString::fromStdString(fileName));
-        if (!engine.MethodSupported(index)) {
-            console_.Warn(kUnknownMethodCaption + QStringLiteral(": ") + kUnknownMethodText + QStringLiteral(": ") +
-                          engine.EntryNameText(index));
+    engine_.OnPromptForOverwrite = [this](TVOZEvOvo&, bool& overwrite, int index, std::string&) {
+        overwrite = AskOverwrite(index);
+    };
+    engine_.OnBadPassword = [this](TVOZEvOvo&, int index, std::string& newPassword) {
+        const std::string name = engine_.EntryName(index);
+        if (!console_.Interactive()) {
+            console_.Warn(name + " is encrypted with a password: skipped, " + kNotATerminal);
+            skipChosen_ = true;
+            return;
+        }
+        const std::string answer =
+            console_.Ask(name + " is encrypted with a password. Please enter the password (empty: Skip File): ", true);
+        skipChosen_ = answer.empty();
+        if (!skipChosen_)
+            newPassword = answer;
+    };
+    engine_.OnSkippingFile = [this](TVOZEvOvo&, TSkipReason reason, const std::string&, int index, bool&) {
+        const std::string name = engine_.EntryName(index);
+        if (reason == skipBadPassword && !skipChosen_)
+            console_.Warn("Incorrect password for: " + name + "\nSkipping");
+        else if (reason == skipNoOverwrite)
+            console_.Warn("Not replaced: " + name);
+        else if (reason == skipCreateError)
+            console_.Warn("Could not create: " + name);
+    };
+    engine_.OnBadCRC = [this](TVOZEvOvo&, uint32_t, uint32_t, int index) {
+        console_.Warn("Bad CRC, not extracted: " + engine_.EntryName(index));
+    };
+    engine_.OnTotalPercentDone = [this](TVOZEvOvo&, int percent) { console_.Progress(percent); };
+}
+
+TUZOverwriteMode TTextModeRun::ChosenOverwriteMode(const TStubSetup& setup) const
+{
+    if (options_.OverwriteMode)
+        return static_cast<TUZOverwriteMode>(*options_.OverwriteMode);
+    // A user at the terminal is asked, as every extracting tool there asks; a script
+    // gets the rule the package was made with.
+    return console_.Interactive() ? Prompt : static_cast<TUZOverwriteMode>(setup.OverwriteMode);
+}
+
+int TTextModeRun::Extract(const TStubSetup& setup)
+{
+    const std::string folder =
+        !options_.Folder.empty() ? options_.Folder : setup.UseTemp ? folders_.Temp : setup.CustomFolder;
+    console_.Say(setup.Title);
+    console_.Say(setup.Welcome);
+    console_.Say("Extract To: " + folder);
+
+    engine_.OnStartUnZip = [this](TVOZEvOvo&, int index, std::string& fileName, bool& skip) {
+        console_.Say("Extracting: " + fileName);
+        if (!engine_.MethodSupported(index)) {
+            console_.Warn(kUnknownMethodCaption + ": " + kUnknownMethodText + ": " + engine_.EntryName(index));
             skip = true;
         }
     };
-    engine.OnPromptForOverwrite = [&](TVOZEvOvo&, bool& overwrite, int index, std::string&) {
-        const QString question = QStringLiteral("Replace existing copy of: ") + engine.EntryNameText(index);
-        if (!console_.Interactive()) {
-            console_.Warn(question + QStringLiteral(": not replaced, ") + kNotATerminal);
-            overwrite = false;
-            return;
-        }
-        overwrite = IsYes(console_.Ask(question + QStringLiteral(" [y/N] "), false));
-    };
-    engine.OnBadPassword = [&](TVOZEvOvo&, int index, std::string& newPassword) {
-        const QString name = engine.EntryNameText(index);
-        if (!console_.Interactive()) {
-            console_.Warn(name + QStringLiteral(" is encrypted with a password: skipped, ") + kNotATerminal);
-            skipChosen = true;
-            return;
-        }
-        const QString answer = console_.Ask(
-            name + QStringLiteral(" is encrypted with a password. Please enter the password (empty: Skip File): "),
-            true);
-        skipChosen = answer.isEmpty();
-        if (!skipChosen)
-            newPassword = answer.toStdString();
-    };
-    engine.OnSkippingFile = [&](TVOZEvOvo&, TSkipReason reason, const std::string&, int index, bool&) {
-        if (reason == skipBadPassword && !skipChosen)
-            console_.Warn(QStringLiteral("Incorrect password for: ") + engine.EntryNameText(index) +
-                          QStringLiteral("\nSkipping"));
-        else if (reason == skipNoOverwrite)
-            console_.Warn(QStringLiteral("Not replaced: ") + engine.EntryNameText(index));
-        else if (reason == skipCreateError)
-            console_.Warn(QStringLiteral("Could not create: ") + engine.EntryNameText(index));
-    };
-    engine.OnBadCRC = [&](TVOZEvOvo&, uint32_t, uint32_t, int index) {
-        console_.Warn(QStringLiteral("Bad CRC, not extracted: ") + engine.EntryNameText(index));
-    };
-
-    engine.OverwriteMode = static_cast<TUZOverwriteMode>(setup.OverwriteMode);
-    engine.ReplaceReadOnly = setup.ReplaceReadOnly;
+    engine_.OverwriteMode = ChosenOverwriteMode(setup);
+    engine_.ReplaceReadOnly = setup.ReplaceReadOnly;
     int extracted = 0;
     try {
-        engine.SetDestDir(folder.toStdString());
-        extracted = engine.ExtractPackage();
+        engine_.SetDestDir(folder);
+        extracted = engine_.ExtractPackage();
     } catch (const std::exception& error) {
-        console_.Warn(QString::fromStdString(error.what()));
+        console_.EndProgress();
+        console_.Warn(error.what());
         return tmFailed;
     }
-    console_.Say(ExtractionResultText(engine.EntryCount(), extracted));
-    RunAfterExtractCommand(setup, QString::fromStdString(engine.DestDir()));
-    return extracted == engine.EntryCount() ? tmAllExtracted : tmSomeNotExtracted;
+    console_.EndProgress();
+    console_.Say(ExtractionResultText(engine_.EntryCount(), extracted));
+    RunAfterExtractCommand(setup, engine_.DestDir());
+    return extracted == engine_.EntryCount() ? tmAllExtracted : tmSomeNotExtracted;
 }
 
-void TTextModeRun::RunAfterExtractCommand(const TStubSetup& setup, const QString& folder)
+int TTextModeRun::List()
+{
+    console_.Say("        Size  Date       Time   Name");
+    uint64_t total = 0;
+    for (int i = 0; i < engine_.EntryCount(); ++i) {
+        total += engine_.EntrySize(i);
+        console_.Say(ListingRow(engine_.EntrySize(i), engine_.EntryDateTime(i), ShownName(engine_.EntryFullName(i))));
+    }
+    char summary[64];
+    std::snprintf(summary, sizeof summary, "%12llu  %d %s", static_cast<unsigned long long>(total),
+                  engine_.EntryCount(), engine_.EntryCount() == 1 ? "entry" : "entries");
+    console_.Say(summary);
+    return tmAllExtracted;
+}
+
+int TTextModeRun::Test()
+{
+    int good = 0;
+    try {
+        if (engine_.HasArchive())
+            engine_.TestEntries([&](int index, bool passed, const std::string& failure) {
+            const std::string name = ShownName(engine_.EntryFullName(index));
+            if (!engine_.MethodSupported(index)) {
+                console_.Warn("FAILED: " + name + ": " + kUnknownMethodText);
+                return;
+            }
+            if (passed) {
+                ++good;
+                console_.Say("OK: " + name);
+            } else {
+                console_.Warn("FAILED: " + name + (failure.empty() ? std::string() : ": " + failure));
+            }
+        });
+    } catch (const std::exception& error) {
+        console_.EndProgress();
+        console_.Warn(error.what());
+        return tmFailed;
+    }
+    console_.EndProgress();
+    const int total = engine_.EntryCount();
+    console_.Say(good == total ? "All files (" + std::to_string(total) + ") passed the test"
+                               : "Some files failed the test (All Files: " + std::to_string(total) +
+                                     "; Good: " + std::to_string(good) + ")");
+    return good == total ? tmAllExtracted : tmSomeNotExtracted;
+}
+
+void TTextModeRun::RunAfterExtractCommand(const TStubSetup& setup, const std::string& folder)
 {
     const TAfterExtractCommand command = ResolveAfterExtractCommand(setup.Command, folder, folders_);
     switch (command.Kind) {
     case TAfterExtractCommand::None: break;
     case TAfterExtractCommand::Program:
         if (!StartProgram(command.File, command.Arguments, folder))
-            console_.Warn(QStringLiteral("Could not start ") + command.File);
+            console_.Warn("Could not start " + command.File);
         break;
-    case TAfterExtractCommand::Document:
-        console_.Warn(QStringLiteral("Not opened without a display: ") + command.File);
-        break;
-    case TAfterExtractCommand::Missing:
-        console_.Warn(QStringLiteral("The file ") + command.File + QStringLiteral(" doesnt exist"));
-        break;
+    case TAfterExtractCommand::Document: console_.Warn("Not opened without a display: " + command.File); break;
+    case TAfterExtractCommand::Missing: console_.Warn("The file " + command.File + " doesnt exist"); break;
     }
 }
 

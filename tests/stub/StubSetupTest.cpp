@@ -7,6 +7,7 @@
 
 #include "AfterExtractCommand.h"
 #include "SfxSettingsBlock.h"
+#include "SfxSettingsLines.h"
 #include "StubSetup.h"
 #include "StubTestSupport.h"
 
@@ -16,21 +17,21 @@ using namespace quiba::sfx;
 
 namespace {
 
-const TSystemFolders kFolders{QStringLiteral("/var/tmp"), QStringLiteral("/usr"), QStringLiteral("/usr/bin")};
-const QString kPackageFolder = QStringLiteral("/opt/packages/");
+const TSystemFolders kFolders{"/var/tmp", "/usr", "/usr/bin"};
+const std::string kPackageFolder = "/opt/packages/";
 
 struct SetupRow {
     const char* what;
-    std::map<int, QString> lines;  // lines set; line 6 is "1" unless given
+    std::map<int, std::string> lines;  // lines set; line 6 is "1" unless given
     // Expected values, as the window shows them.
-    QString title = kDefaultTitle;
-    QString welcome = kDefaultWelcome;
+    std::string title = kDefaultTitle;
+    std::string welcome = kDefaultWelcome;
     bool bold = false;
     int alignment = waLeft;
-    QString caption = kDefaultExtractCaption;
+    std::string caption = kDefaultExtractCaption;
     bool useTemp = false;
-    QString folder = kPackageFolder;
-    QString homePage;
+    std::string folder = kPackageFolder;
+    std::string homePage;
     bool replaceReadOnly = false;
     int overwrite = 1;
     bool complete = true;
@@ -57,7 +58,7 @@ TEST_P(SettingsLineTest, WindowShowsWhatTheLinesSay)
     EXPECT_EQ(setup.Complete, row.complete);
 }
 
-SetupRow Row(const char* what, std::map<int, QString> lines)
+SetupRow Row(const char* what, std::map<int, std::string> lines)
 {
     SetupRow row;
     row.what = what;
@@ -177,21 +178,29 @@ INSTANTIATE_TEST_SUITE_P(Lines, SettingsLineTest, ::testing::ValuesIn(SetupRows(
 // missing lines empty.
 TEST(SettingsBlock, ElevenLinesEndedByCrLfSplitBackTrimmed)
 {
-    QStringList lines(kSfxLineCount);
+    std::vector<std::string> lines(kSfxLineCount);
     lines[slCaption] = "  Caption  ";
     lines[slAlignment] = "2";
-    const QString block = ComposeSfxBlock(lines);
-    EXPECT_EQ(block.count("\r\n"), kSfxLineCount);
-    EXPECT_TRUE(block.startsWith(kSfxMarker + "\r\n  Caption  \r\n"));
-    EXPECT_TRUE(block.endsWith("\r\n2\r\n"));
-    const QStringList back = SplitSfxBlock(block);
+    const std::string block = ComposeSfxLines(lines);
+    size_t lineEnds = 0;
+    for (size_t at = block.find("\r\n"); at != std::string::npos; at = block.find("\r\n", at + 2))
+        ++lineEnds;
+    EXPECT_EQ(lineEnds, static_cast<size_t>(kSfxLineCount));
+    EXPECT_EQ(block.rfind(std::string(kSfxMarkerText) + "\r\n  Caption  \r\n", 0), 0u);
+    EXPECT_EQ(block.substr(block.size() - 5), "\r\n2\r\n");
+    const std::vector<std::string> back = SplitSfxLines(block);
     EXPECT_EQ(back[slCaption], "Caption");
     EXPECT_EQ(back[slAlignment], "2");
     EXPECT_EQ(back[slUrl], "");
-    const QStringList shortComment = SplitSfxBlock("marker\r\nTitle");
-    ASSERT_GE(shortComment.size(), kSfxLineCount);
+    const std::vector<std::string> shortComment = SplitSfxLines("marker\r\nTitle");
+    ASSERT_GE(shortComment.size(), static_cast<size_t>(kSfxLineCount));
     EXPECT_EQ(shortComment[slCaption], "Title");
     EXPECT_EQ(shortComment[slAlignment], "");
+    // The builder's Qt form writes the same block.
+    QStringList qtLines;
+    for (const std::string& line : lines)
+        qtLines << QString::fromStdString(line);
+    EXPECT_EQ(ComposeSfxBlock(qtLines).toStdString(), block);
 }
 
 // The command after extraction: a program with its arguments (no shell: quotes group,
@@ -199,7 +208,7 @@ TEST(SettingsBlock, ElevenLinesEndedByCrLfSplitBackTrimmed)
 TEST(AfterExtractCommand, ProgramWithArgumentsDocumentMissingOrNone)
 {
     quiba::test::TempDir dir;
-    const QString folder = QString::fromStdString(dir.Path().string()) + "/";
+    const std::string folder = dir.Path().string() + "/";
     quiba::test::WriteFile(dir / "setup.sh", std::string("#!/bin/sh\n"));
     std::filesystem::permissions(dir / "setup.sh", std::filesystem::perms::owner_all);
     quiba::test::WriteFile(dir / "read me.txt", std::string("text"));
@@ -207,7 +216,7 @@ TEST(AfterExtractCommand, ProgramWithArgumentsDocumentMissingOrNone)
     const auto program = ResolveAfterExtractCommand(":DIR\\setup.sh --quiet \"a b;rm -rf x\" $HOME", folder, kFolders);
     EXPECT_EQ(program.Kind, TAfterExtractCommand::Program);
     EXPECT_EQ(program.File, folder + "setup.sh");
-    EXPECT_EQ(program.Arguments, (QStringList{"--quiet", "a b;rm -rf x", "$HOME"}));
+    EXPECT_EQ(program.Arguments, (std::vector<std::string>{"--quiet", "a b;rm -rf x", "$HOME"}));
 
     const auto document = ResolveAfterExtractCommand(":DIR\\read me.txt", folder, kFolders);
     EXPECT_EQ(document.Kind, TAfterExtractCommand::Document);
@@ -219,6 +228,30 @@ TEST(AfterExtractCommand, ProgramWithArgumentsDocumentMissingOrNone)
 
     EXPECT_EQ(ResolveAfterExtractCommand("$NONE$", folder, kFolders).Kind, TAfterExtractCommand::None);
     EXPECT_EQ(ResolveAfterExtractCommand("", folder, kFolders).Kind, TAfterExtractCommand::None);
+}
+
+}  // namespace
+
+namespace {
+
+// The command line's words: blanks separate, double quotes group, a doubled quote
+// inside quotes is a quote; nothing else (no $, no ;) is special.
+TEST(SplitCommandLine, BlanksSeparateQuotesGroup)
+{
+    const std::vector<std::pair<std::string, std::vector<std::string>>> rows = {
+        {"", {}},
+        {"   ", {}},
+        {"prog", {"prog"}},
+        {"  prog  -a\t-b ", {"prog", "-a", "-b"}},
+        {"prog \"two words\" x", {"prog", "two words", "x"}},
+        {"prog \"\"", {"prog", ""}},
+        {"prog \"say \"\"hi\"\"\"", {"prog", "say \"hi\""}},
+        {"pre\"quoted part\"post", {"prequoted partpost"}},
+        {"prog $HOME;rm", {"prog", "$HOME;rm"}},
+        {"prog \"unclosed rest", {"prog", "unclosed rest"}},
+    };
+    for (const auto& [line, words] : rows)
+        EXPECT_EQ(SplitCommandLine(line), words) << line;
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../app/QtPrinters.h"
-#include "SfxSettingsBlock.h"
+#include "SfxSettingsLines.h"
 #include "StubPrompts.h"
 #include "TestSupport.h"
 #include "write/VUDEvu.h"
@@ -110,23 +110,23 @@ inline std::string StubProgram()
 }
 
 // Settings lines with the given lines set (the rest empty); line 6 "1" (Always) unless given.
-inline QStringList SettingsLines(const std::map<int, QString>& set)
+inline std::vector<std::string> SettingsLines(const std::map<int, std::string>& set)
 {
-    QStringList lines(sfx::kSfxLineCount);
-    lines[sfx::slOverwriteMode] = QStringLiteral("1");
+    std::vector<std::string> lines(sfx::kSfxLineCount);
+    lines[sfx::slOverwriteMode] = "1";
     for (const auto& [index, text] : set)
         lines[index] = text;
     return lines;
 }
 
 // Writes the package: the real stub, then the archive with the settings block as comment.
-inline void BuildPackage(const std::string& archive, const std::string& package, const QStringList& lines)
+inline void BuildPackage(const std::string& archive, const std::string& package, const std::vector<std::string>& lines)
 {
     TVUDEvu zip;
     zip.TempPath = std::filesystem::path(package).parent_path().string();
     zip.SetZipName(archive);
     zip.ReadDirectory();
-    zip.SetArchiveComment(sfx::ComposeSfxBlock(lines).toStdString());
+    zip.SetArchiveComment(sfx::ComposeSfxLines(lines));
     zip.MakeSelfExtractor(StubProgram(), package);
 }
 

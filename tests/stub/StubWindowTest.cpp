@@ -18,6 +18,7 @@
 #include "PasswordForm.h"
 #include "StubMainForm.h"
 #include "StubTestSupport.h"
+#include "WindowHost.h"
 
 using namespace quiba;
 using namespace quiba::stub;
@@ -26,6 +27,15 @@ using namespace quiba::sfx;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The window on a package the program's side has opened, joined by the same C table
+// the program hands to its window module.
+struct OpenWindow {
+    std::unique_ptr<TWindowHost> host;
+    std::unique_ptr<TMainForm> form;
+    TMainForm* operator->() const { return form.get(); }
+    TStubEngine& Engine() const { return host->Engine(); }
+};
 
 class StubWindowTest : public ::testing::Test {
 protected:
@@ -38,18 +48,21 @@ protected:
     }
 
     // A package with the given settings; the destination line names dest_ unless set.
-    std::string Package(std::map<int, QString> lines = {})
+    std::string Package(std::map<int, std::string> lines = {})
     {
         if (!lines.count(slDirectory))
-            lines[slDirectory] = QString::fromStdString(dest_.string());
+            lines[slDirectory] = dest_.string();
         const std::string package = dir_ / ("package" + std::to_string(++packages_) + ".EXE");
         BuildPackage(archive_, package, SettingsLines(lines));
         return package;
     }
 
-    std::unique_ptr<TMainForm> Window(const std::string& package, const QString& managerPath = {})
+    OpenWindow Window(const std::string& package, const QString& managerPath = {})
     {
-        return std::make_unique<TMainForm>(QString::fromStdString(package), managerPath, prompts_, folders_);
+        OpenWindow window;
+        window.host = std::make_unique<TWindowHost>(package);
+        window.form = std::make_unique<TMainForm>(window.host->Package(), managerPath, prompts_, folders_);
+        return window;
     }
 
     // Answers the password box with text (OK), or skips it when text is empty.
@@ -76,7 +89,7 @@ protected:
     fs::path dest_;
     int packages_ = 0;
     ScriptedStubPrompts prompts_;
-    TSystemFolders folders_{QString::fromStdString((dir_.Path() / "systemp").string()), "/usr", "/usr/bin"};
+    TSystemFolders folders_{(dir_.Path() / "systemp").string(), "/usr", "/usr/bin"};
 };
 
 // Stored, deflated and encrypted entries and folders come out bit for bit; the status
@@ -89,15 +102,44 @@ TEST_F(StubWindowTest, ExtractsEveryEntryBitForBit)
     window->Extract1().click();
     EXPECT_EQ(FilesBelow(dest_), ExpectedFiles());
     EXPECT_TRUE(fs::is_directory(dest_ / "empty"));
-    const int entries = window->Engine().EntryCount();
+    const int entries = window.Engine().EntryCount();
     EXPECT_EQ(entries, 7);  // four files, the folders docs, docs/deep and empty
     EXPECT_EQ(window->StatusBar1().text(), QString("All files (%1) were extracted").arg(entries));
     ASSERT_EQ(prompts_.dialogsRun.size(), 1u);
     EXPECT_EQ(prompts_.dialogsRun[0], "Password");
     EXPECT_EQ(window->PasswordBox().Label1().text(), "secret.txt");
-    EXPECT_EQ(window->ProgressBar1().value(), 0);
     EXPECT_TRUE(window->Extract1().isEnabled());
     EXPECT_TRUE(prompts_.messages.empty()) << prompts_.MessageTexts().join("\n").toStdString();
+}
+
+// The progress bar is full once a run is over, beside its result, and starts from 0
+// again with the next run.
+TEST_F(StubWindowTest, ProgressBarIsFullAfterARunAndStartsAgainFromZero)
+{
+    auto window = Window(Package());
+    int atPassword = -1;
+    prompts_.dialogScripts.push_back([&](QDialog& dialog) {
+        atPassword = window->ProgressBar1().value();
+        static_cast<TPassword&>(dialog).Edit1().setText("secret");
+        return QDialog::Accepted;
+    });
+    window->Extract1().click();
+    EXPECT_EQ(window->ProgressBar1().value(), 100);
+    EXPECT_EQ(window->StatusBar1().text(), "All files (7) were extracted");
+    // secret.txt comes between the other entries: the bar is on its way there.
+    EXPECT_GT(atPassword, 0);
+    EXPECT_LT(atPassword, 100);
+
+    // The second run asks before each file it finds: the bar is no longer full then.
+    window->OverwriteChoice().button(Prompt)->click();
+    std::vector<int> atQuestions;
+    prompts_.onMessage = [&] { atQuestions.push_back(window->ProgressBar1().value()); };
+    prompts_.answers = {sbYes, sbYes, sbYes, sbYes};
+    window->Extract1().click();
+    ASSERT_EQ(atQuestions.size(), 4u);
+    for (int value : atQuestions)
+        EXPECT_LT(value, 100);
+    EXPECT_EQ(window->ProgressBar1().value(), 100);
 }
 
 // Each overwrite mode against files already there: one older and one newer than the
@@ -143,7 +185,7 @@ TEST_P(StubOverwriteTest, ExistingFilesFollowTheChosenMode)
     } else {
         EXPECT_TRUE(prompts_.messages.empty());
     }
-    const int entries = window->Engine().EntryCount();
+    const int entries = window.Engine().EntryCount();
     const int kept = !row.replacesOlder + !row.replacesNewer;
     EXPECT_EQ(window->StatusBar1().text(),
               kept == 0 ? QString("All files (%1) were extracted").arg(entries)
@@ -193,7 +235,7 @@ TEST_F(StubWindowTest, WindowShowsThePackageSettings)
     // Extracting into the system temporary folder.
     AnswerPassword("secret");
     window->Extract1().click();
-    EXPECT_EQ(FilesBelow(folders_.Temp.toStdString()), ExpectedFiles());
+    EXPECT_EQ(FilesBelow(folders_.Temp), ExpectedFiles());
 }
 
 // A stub without an archive behind it (the program file itself) shows its defaults and

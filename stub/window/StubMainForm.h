@@ -1,15 +1,16 @@
 #pragma once
-// TMainForm: the self-extractor's window. It opens the package it is given as an
-// archive, shows the settings the builder stored in the archive comment, and extracts
-// every entry into the folder the user confirms; afterwards it may start the program
-// or open the document the settings name.
+// TMainForm: the self-extractor's window. It shows the settings the builder stored in
+// the package's archive comment and has the program extract every entry into the
+// folder the user confirms; afterwards it may start the program or open the document
+// the settings name. The package and its engine belong to the program: the window
+// reaches them only through the plain C table of WindowModuleApi.h.
 
 #include <QDialog>
 #include <memory>
 
-#include "StubEngine.h"
 #include "StubPrompts.h"
 #include "StubSetup.h"
+#include "WindowModuleApi.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -30,9 +31,9 @@ inline const QString kProductAddress = QStringLiteral("https://quiba.example.org
 class TMainForm : public QDialog {
     Q_OBJECT
 public:
-    // packagePath: the package to read (the program's own file when it runs);
+    // package: the package as the program opened it (its own file when it runs);
     // managerPath: where the archive manager was recorded ("" when it was not).
-    TMainForm(const QString& packagePath, const QString& managerPath, TStubPrompts& prompts,
+    TMainForm(const QuibaStubPackage& package, const QString& managerPath, TStubPrompts& prompts,
               const TSystemFolders& folders = TSystemFolders::Current(), QWidget* parent = nullptr);
     ~TMainForm() override;
 
@@ -42,7 +43,6 @@ public:
 
     // The settings as applied when the window was made.
     const TStubSetup& Setup() const { return setup_; }
-    TStubEngine& Engine() { return engine_; }
 
     QLabel& Panel1() { return *title_; }
     QLabel& CustomLabel1() { return *welcome_; }
@@ -72,15 +72,18 @@ protected:
 private:
     void CreateControls();
     void ApplySetup();
-    void ConnectEngineEvents();
+    QuibaStubRunEvents RunEvents();
+    QString EntryName(int index) const;
     void EnableControls(bool enabled);
     void RunAfterExtractCommand();
     QString ChosenFolder() const;
 
+    const QuibaStubPackage& package_;
     TStubPrompts& prompts_;
     TSystemFolders folders_;
     QString managerPath_;
-    TStubEngine engine_;
+    // The last password typed, kept for the engine while it tries it.
+    std::string passwordText_;
     TStubSetup setup_;
     bool skipChosen_ = false;
     bool extracting_ = false;

@@ -18,7 +18,7 @@
 
 #include "AfterExtractCommand.h"
 #include "PasswordForm.h"
-#include "base/Exception.h"
+#include "SfxSettingsLines.h"
 
 namespace quiba::stub {
 
@@ -42,11 +42,43 @@ void MakeBold(QWidget& widget)
     widget.setFont(font);
 }
 
+QString Text(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+TMainForm& FormOf(void* context)
+{
+    return *static_cast<TMainForm*>(context);
+}
+
+// Runs the body of a callback the program's engine calls. Whatever it throws ends
+// here, answered by fallback: no exception may unwind into the program, whose C++
+// runtime is another one.
+template <typename T, typename Body>
+T Guarded(T fallback, Body&& body)
+{
+    try {
+        return body();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+template <typename Body>
+void Guarded(Body&& body)
+{
+    try {
+        body();
+    } catch (...) {
+    }
+}
+
 }  // namespace
 
-TMainForm::TMainForm(const QString& packagePath, const QString& managerPath, TStubPrompts& prompts,
+TMainForm::TMainForm(const QuibaStubPackage& package, const QString& managerPath, TStubPrompts& prompts,
                      const TSystemFolders& folders, QWidget* parent)
-    : QDialog(parent), prompts_(prompts), folders_(folders), managerPath_(managerPath)
+    : QDialog(parent), package_(package), prompts_(prompts), folders_(folders), managerPath_(managerPath)
 {
     setWindowTitle(kStubTitle);
     // A fixed dialog border: the window keeps the size its layout gives it.
@@ -60,17 +92,15 @@ TMainForm::TMainForm(const QString& packagePath, const QString& managerPath, TSt
                                                             "program in its settings (%1)")
                                                  .arg(managerPath_.isEmpty() ? QStringLiteral("not recorded")
                                                                              : managerPath_));
-    const QString packageFolder = PackageFolder(packagePath);
-    setup_ = ApplySettings(engine_.OpenPackage(packagePath), packageFolder, folders_);
+    setup_ = ApplySettings(sfx::SplitSfxLines(package_.SettingsBlock), PackageFolder(package_.PackagePath), folders_);
     ApplySetup();
-    ConnectEngineEvents();
 }
 
 TMainForm::~TMainForm() = default;
 
 void TMainForm::CreateControls()
 {
-    title_ = new QLabel(kDefaultTitle, this);
+    title_ = new QLabel(Text(kDefaultTitle), this);
     title_->setObjectName(QStringLiteral("Panel1"));
     title_->setAlignment(Qt::AlignCenter);
     title_->setAutoFillBackground(true);
@@ -81,7 +111,7 @@ void TMainForm::CreateControls()
     title_->setMargin(8);
     MakeBold(*title_);
 
-    welcome_ = new QLabel(kDefaultWelcome, this);
+    welcome_ = new QLabel(Text(kDefaultWelcome), this);
     welcome_->setObjectName(QStringLiteral("CustomLabel1"));
     welcome_->setWordWrap(true);
     welcome_->setMinimumHeight(48);
@@ -122,7 +152,7 @@ void TMainForm::CreateControls()
     progressRow->addWidget(new QLabel(QStringLiteral("Progress:"), this));
     progressRow->addWidget(progress_, 1);
 
-    extract_ = new QPushButton(kDefaultExtractCaption, this);
+    extract_ = new QPushButton(Text(kDefaultExtractCaption), this);
     MakeBold(*extract_);
     extract_->setDefault(true);
     homePage_ = new QPushButton(QStringLiteral("Home Page"), this);
@@ -166,7 +196,7 @@ void TMainForm::CreateControls()
             folder_->setText(chosen);
     });
     connect(extract_, &QPushButton::clicked, this, &TMainForm::Extract1Click);
-    connect(homePage_, &QPushButton::clicked, this, [this] { prompts_.OpenWithDesktop(setup_.HomePage); });
+    connect(homePage_, &QPushButton::clicked, this, [this] { prompts_.OpenWithDesktop(Text(setup_.HomePage)); });
     connect(runQuiba_, &QPushButton::clicked, this, [this] {
         if (!prompts_.StartProgram(managerPath_, {}, QString()))
             prompts_.Message(QStringLiteral("Error"), QStringLiteral("Could not start ") + managerPath_,
@@ -181,14 +211,14 @@ void TMainForm::ApplySetup()
     if (setup_.UseTemp)
         temp_->setChecked(true);
     else
-        folder_->setText(setup_.CustomFolder);
-    title_->setText(setup_.Title);
-    welcome_->setText(setup_.Welcome);
+        folder_->setText(Text(setup_.CustomFolder));
+    title_->setText(Text(setup_.Title));
+    welcome_->setText(Text(setup_.Welcome));
     if (setup_.Bold)
         MakeBold(*welcome_);
-    extract_->setText(setup_.ExtractCaption);
+    extract_->setText(Text(setup_.ExtractCaption));
     welcome_->setAlignment(WelcomeAlignment(setup_.Alignment));
-    homePageAllowed_ = !setup_.HomePage.isEmpty();
+    homePageAllowed_ = !setup_.HomePage.empty();
     replaceReadOnly_->setChecked(setup_.ReplaceReadOnly);
     overwrite_->button(setup_.OverwriteMode)->setChecked(true);
     EnableControls(true);
@@ -209,50 +239,80 @@ void TMainForm::EnableControls(bool enabled)
 QString TMainForm::ChosenFolder() const
 {
     // Short names do not exist here: the long form of a folder is the folder.
-    return custom_->isChecked() ? folder_->text() : folders_.Temp;
+    return custom_->isChecked() ? folder_->text() : Text(folders_.Temp);
 }
 
-void TMainForm::ConnectEngineEvents()
+QString TMainForm::EntryName(int index) const
 {
-    engine_.UserInterface.ProcessMessages = [] { QCoreApplication::processEvents(); };
-    engine_.UserInterface.MessageBox = [this](const std::string& caption, const std::string& text, TMessageButtons,
-                                              TMessageIcon) {
-        prompts_.Message(QString::fromStdString(caption), QString::fromStdString(text), TStubIcon::Error, sbOk);
-        return TMessageResult::Ok;
+    return Text(package_.EntryName(package_.Context, index));
+}
+
+// The window's answers to the program's engine. Each callback is a plain function of
+// the C table: nothing may be thrown from here into the program.
+QuibaStubRunEvents TMainForm::RunEvents()
+{
+    QuibaStubRunEvents events{};
+    events.Context = this;
+    events.ProcessMessages = [](void*) { Guarded([] { QCoreApplication::processEvents(); }); };
+    events.Message = [](void* context, const char* caption, const char* text) {
+        Guarded([&] { FormOf(context).prompts_.Message(Text(caption), Text(text), TStubIcon::Error, sbOk); });
     };
-    engine_.OnTotalPercentDone = [this](TVOZEvOvo&, int percent) { progress_->setValue(percent); };
-    engine_.OnStartUnZip = [this](TVOZEvOvo&, int index, std::string& fileName, bool& skip) {
-        status_->setText(QStringLiteral("Extracting: ") + QString::fromStdString(fileName));
-        if (!engine_.MethodSupported(index)) {
-            prompts_.Message(kUnknownMethodCaption, kUnknownMethodText, TStubIcon::Error, sbOk);
-            skip = true;
-        }
+    events.TotalPercentDone = [](void* context, int percent) {
+        Guarded([&] { FormOf(context).progress_->setValue(percent); });
     };
-    engine_.OnPromptForOverwrite = [this](TVOZEvOvo&, bool& overwrite, int index, std::string&) {
-        overwrite = prompts_.Message(QStringLiteral("Unzip"),
-                                     QStringLiteral("Replace existing copy of: ") + engine_.EntryNameText(index),
-                                     TStubIcon::Question, sbYes | sbNo) == sbYes;
+    events.StartUnZip = [](void* context, int index, const char* fileName) {
+        return Guarded(1, [&] {
+            TMainForm& form = FormOf(context);
+            form.status_->setText(QStringLiteral("Extracting: ") + Text(fileName));
+            if (form.package_.MethodSupported(form.package_.Context, index))
+                return 0;
+            form.prompts_.Message(Text(kUnknownMethodCaption), Text(kUnknownMethodText), TStubIcon::Error, sbOk);
+            return 1;
+        });
     };
-    engine_.OnBadPassword = [this](TVOZEvOvo&, int index, std::string& newPassword) {
-        password_->SetEntryName(engine_.EntryNameText(index));
-        if (prompts_.RunDialog(*password_) == QDialog::Accepted) {
-            newPassword = password_->Edit1().text().toStdString();
-            skipChosen_ = false;
-        } else {
-            skipChosen_ = true;
-        }
+    events.PromptForOverwrite = [](void* context, int index) {
+        return Guarded(0, [&] {
+            TMainForm& form = FormOf(context);
+            return form.prompts_.Message(QStringLiteral("Unzip"),
+                                         QStringLiteral("Replace existing copy of: ") + form.EntryName(index),
+                                         TStubIcon::Question, sbYes | sbNo) == sbYes
+                       ? 1
+                       : 0;
+        });
     };
-    engine_.OnSkippingFile = [this](TVOZEvOvo&, TSkipReason reason, const std::string&, int index, bool&) {
-        if (reason == skipBadPassword && !skipChosen_)
-            prompts_.Message(QStringLiteral("Bad Password"),
-                             QStringLiteral("Incorrect password for: ") + engine_.EntryNameText(index) +
-                                 QStringLiteral("\nSkipping"),
-                             TStubIcon::None, sbOk);
+    events.BadPassword = [](void* context, int index) {
+        return Guarded<const char*>(nullptr, [&]() -> const char* {
+            TMainForm& form = FormOf(context);
+            form.password_->SetEntryName(form.EntryName(index));
+            if (form.prompts_.RunDialog(*form.password_) != QDialog::Accepted) {
+                form.skipChosen_ = true;
+                return nullptr;
+            }
+            form.skipChosen_ = false;
+            form.passwordText_ = form.password_->Edit1().text().toStdString();
+            return form.passwordText_.c_str();
+        });
     };
-    engine_.OnUnZipComplete = [this](TVOZEvOvo&, int) {
-        progress_->setValue(0);
-        RunAfterExtractCommand();
+    events.SkippingFile = [](void* context, int reason, int index) {
+        Guarded([&] {
+            TMainForm& form = FormOf(context);
+            if (reason == QUIBA_STUB_SKIP_BAD_PASSWORD && !form.skipChosen_)
+                form.prompts_.Message(QStringLiteral("Bad Password"),
+                                      QStringLiteral("Incorrect password for: ") + form.EntryName(index) +
+                                          QStringLiteral("\nSkipping"),
+                                      TStubIcon::None, sbOk);
+        });
     };
+    events.UnZipComplete = [](void* context) {
+        // The run is over: the bar stays full, so the user sees it done beside the
+        // result in the status line; the next run starts it from 0 again.
+        Guarded([&] {
+            TMainForm& form = FormOf(context);
+            form.progress_->setValue(form.progress_->maximum());
+            form.RunAfterExtractCommand();
+        });
+    };
+    return events;
 }
 
 void TMainForm::Extract1Click()
@@ -262,33 +322,35 @@ void TMainForm::Extract1Click()
     EnableControls(false);
     extracting_ = true;
     skipChosen_ = false;
-    engine_.OverwriteMode = static_cast<TUZOverwriteMode>(overwrite_->checkedId());
-    engine_.DoAll = true;
-    engine_.ReplaceReadOnly = replaceReadOnly_->isChecked();
-    try {
-        engine_.SetDestDir(ChosenFolder().toStdString());
-        const int extracted = engine_.ExtractPackage();
-        status_->setText(ExtractionResultText(engine_.EntryCount(), extracted));
-    } catch (const std::exception& error) {
-        extracting_ = false;
-        EnableControls(true);
-        prompts_.Message(kStubTitle, QString::fromStdString(error.what()), TStubIcon::Error, sbOk);
-        return;
-    }
+    progress_->setValue(0);
+    const std::string folder = ChosenFolder().toStdString();
+    const QuibaStubRunOptions options{folder.c_str(), overwrite_->checkedId(), replaceReadOnly_->isChecked() ? 1 : 0};
+    const QuibaStubRunEvents events = RunEvents();
+    char error[1024] = {};
+    const int extracted = package_.Extract(package_.Context, &options, &events, error, sizeof error);
     extracting_ = false;
     EnableControls(true);
+    if (extracted < 0) {
+        prompts_.Message(kStubTitle, Text(error), TStubIcon::Error, sbOk);
+        return;
+    }
+    status_->setText(Text(ExtractionResultText(package_.EntryCount(package_.Context), extracted)));
 }
 
 void TMainForm::RunAfterExtractCommand()
 {
-    const QString folder = QString::fromStdString(engine_.DestDir());
+    const std::string folder = package_.DestDir(package_.Context);
     const TAfterExtractCommand command = ResolveAfterExtractCommand(setup_.Command, folder, folders_);
+    QStringList arguments;
+    for (const std::string& argument : command.Arguments)
+        arguments << Text(argument);
     switch (command.Kind) {
     case TAfterExtractCommand::None: break;
-    case TAfterExtractCommand::Program: prompts_.StartProgram(command.File, command.Arguments, folder); break;
-    case TAfterExtractCommand::Document: prompts_.OpenWithDesktop(command.File); break;
+    case TAfterExtractCommand::Program: prompts_.StartProgram(Text(command.File), arguments, Text(folder)); break;
+    case TAfterExtractCommand::Document: prompts_.OpenWithDesktop(Text(command.File)); break;
     case TAfterExtractCommand::Missing:
-        prompts_.Message(QStringLiteral("Error"), QStringLiteral("The file ") + command.File + QStringLiteral(" doesnt exist"),
+        prompts_.Message(QStringLiteral("Error"),
+                         QStringLiteral("The file ") + Text(command.File) + QStringLiteral(" doesnt exist"),
                          TStubIcon::Information, sbOk);
         break;
     }
