@@ -52,6 +52,12 @@ std::string DirectoryLeftover(uint64_t bytes)
     return Count(bytes, "byte", "bytes") + " between the last central header and the end record belong to no header";
 }
 
+std::string FrontBytes(uint64_t bytes)
+{
+    return "the directory's offsets leave out the " + Count(bytes, "byte", "bytes") +
+           " in front of the archive (a program or other data put before it)";
+}
+
 std::string Rebuilt(const std::string& why)
 {
     return "the directory was rebuilt by scanning the local headers (" + why + ")";

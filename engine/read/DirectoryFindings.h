@@ -74,6 +74,7 @@ std::string EntryCount(uint64_t declared, uint64_t found);
 std::string DirectoryOffset(uint64_t actual, uint64_t declared);
 std::string DirectorySize(uint64_t declared, uint64_t actual);
 std::string DirectoryLeftover(uint64_t bytes);
+std::string FrontBytes(uint64_t bytes);
 std::string Rebuilt(const std::string& why);
 std::string CentralSignature(uint64_t offset);
 std::string LocalSignature(uint64_t offset);

@@ -287,12 +287,13 @@ void TExtractionRun::ProcessEntry(int index)
 // skipped with an event instead of being counted for nothing.
 void TExtractionRun::ProcessDirectoryEntry(int index, const std::string& folder)
 {
-    if (working_.StoredName().empty()) {
-        // Not a folder: an entry without a name is damaged, and a test says so.
-        if (testing_)
-            ReportBadData(index, kNoName, working_.Crc32);
-        else
-            Skip(skipCreateError, working_.StoredName(), index, true);
+    // A nameless entry the scan found is damaged, and a test says so.
+    if (testing_ && owner_.FoundWithoutName(working_)) {
+        ReportBadData(index, kNoName, working_.Crc32);
+        return;
+    }
+    if (!testing_ && working_.StoredName().empty()) {
+        Skip(skipCreateError, working_.StoredName(), index, true);
         return;
     }
     if (!testing_ && owner_.RecreateDirs && !folder.empty() && !DirExists(EnginePath(folder)))

@@ -806,7 +806,7 @@ void TVOZEvOvo::ReadDirectoryFromStream()
     if (window)
         directory = window.get();
     THeaderSpan span;
-    ReadCentralHeaders(directory, fromCopy, span);
+    ReadCentralHeaders(directory, fromCopy, declared, span);
     CheckDirectoryShape(declared, span);
     CheckEntryPlaces(!fromCopy && endCentral_.ThisDisk == 0);
     CheckOverlap();
@@ -846,7 +846,8 @@ std::unique_ptr<TStream> TVOZEvOvo::ReadTail(TStream& stream)
 
 // Reads the central headers into the master list. Returns when the list is complete;
 // raises when the archive cannot be read (the component is then closed).
-bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy, THeaderSpan& span)
+bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy, const TDeclaredEnd& declared,
+                                   THeaderSpan& span)
 {
     // Comments of a multi-disk set (or read from a directory copy) are loaded with
     // the headers, since that file may not be at hand later.
@@ -871,6 +872,15 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy, THeaderSp
         uint16_t pendingExtra = 0;
         std::unique_ptr<TZipHeaderInfo> dropped;
         std::unordered_set<const TZipHeaderInfo*> completed;
+        // Bytes put in front of an archive (a program, a header of some other tool)
+        // leave every offset its directory holds short by their length, the directory's
+        // own offset included. When the first central header a rebuilt list meets names
+        // no entry found, but would with that difference added, every header is taken
+        // with it added.
+        const int64_t frontBytes = scanning_ && declared.found
+                                       ? static_cast<int64_t>(endCentral_.CentralOffset - declared.offset)
+                                       : 0;
+        std::optional<int64_t> shift;
         const uint64_t headerCount = scanning_ ? static_cast<uint64_t>(master_->Count()) : endCentral_.TotalEntries;
         // Writers of more than 65535 entries leave a count that wrapped or saturated;
         // headers that still follow inside the declared directory are read too. A
@@ -951,7 +961,17 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy, THeaderSp
                 // points at it; a later header claiming the same local header would
                 // put its name on another entry's data.
                 int index = 0;
-                const bool known = master_->Find(entry.get(), index);
+                if (!shift) {
+                    int probe = 0;
+                    shift = frontBytes > 0 && !FindNamedEntry(*master_, *entry, 0, probe) &&
+                                    FindNamedEntry(*master_, *entry, frontBytes, probe)
+                                ? frontBytes
+                                : 0;
+                    if (*shift != 0)
+                        AddFinding(TFindingKind::DirectoryOffset, std::string(),
+                                   finding_text::FrontBytes(static_cast<uint64_t>(*shift)));
+                }
+                const bool known = FindNamedEntry(*master_, *entry, *shift, index);
                 if (!known)
                     AddFinding(TFindingKind::MissingEntry, entry->StoredName(),
                                finding_text::MissingEntry(entry->LocalHeaderOffset));
@@ -1001,6 +1021,16 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy, THeaderSp
             builder.MoveInto(*master_);
         return true;
     }
+}
+
+bool TVOZEvOvo::FindNamedEntry(const TSortedZip& rebuilt, const TZipHeaderInfo& entry, int64_t shift, int& index)
+{
+    if (shift == 0)
+        return rebuilt.Find(&entry, index);
+    TZipHeaderInfo moved;
+    moved.DiskStart = entry.DiskStart;
+    moved.LocalHeaderOffset = entry.LocalHeaderOffset + static_cast<uint64_t>(shift);
+    return rebuilt.Find(&moved, index);
 }
 
 // Sharing bytes between entries is how an archive is built to expand far beyond its
@@ -1157,11 +1187,11 @@ void TVOZEvOvo::CheckEntryPlaces(bool singleFile)
     for (int i = 0; i < master_->Count(); ++i) {
         const TZipHeaderInfo& entry = *master_->Get(i);
         const std::string name = entry.StoredName();
-        if (name.empty())
+        if (FoundWithoutName(entry))
             AddFinding(TFindingKind::NamelessEntry, name, finding_text::NamelessEntry(entry.LocalHeaderOffset));
-        // Added in 64 bits: neither term can be near 2^64. A nameless entry has its
-        // finding already, and no name to say which entry this one would be about.
-        else if (singleFile && entry.LocalHeaderOffset + kLocalHeaderSize + entry.CompressedSize > fileSize)
+        // Added in 64 bits: neither term can be near 2^64. A nameless entry has no name
+        // to say which entry this would be about: its own finding covers it.
+        else if (!name.empty() && singleFile && entry.LocalHeaderOffset + kLocalHeaderSize + entry.CompressedSize > fileSize)
             AddFinding(TFindingKind::ImpossibleSize, name,
                        finding_text::ImpossibleSize(entry.CompressedSize,
                                                     fileSize - std::min(fileSize, entry.LocalHeaderOffset)));

@@ -304,6 +304,12 @@ protected:
     TSharedHeaderClaim sharedHeaderClaim_;
     TDirectoryFindings findings_;
 
+    // An entry the scan found whose local header has no name (and no central header
+    // gave it one): the scan met bytes that only look like a header, never a folder.
+    bool FoundWithoutName(const TZipHeaderInfo& entry) const
+    {
+        return rebuilt_ && entry.CentralHeaderOffset == 0 && entry.StoredName().empty();
+    }
     // Keeps a finding (once) and raises OnFinding for it.
     void AddFinding(TFindingKind kind, const std::string& entry, std::string text);
 
@@ -325,7 +331,10 @@ private:
     bool SwitchToLastPart();
     struct TDeclaredEnd;
     struct THeaderSpan;
-    bool ReadCentralHeaders(TStream*& stream, bool fromCopy, THeaderSpan& span);
+    // Finds the entry of a rebuilt list whose local header the central header entry
+    // names, its offset moved by shift.
+    static bool FindNamedEntry(const TSortedZip& rebuilt, const TZipHeaderInfo& entry, int64_t shift, int& index);
+    bool ReadCentralHeaders(TStream*& stream, bool fromCopy, const TDeclaredEnd& declared, THeaderSpan& span);
     // The rest of the stream from its position, in memory; none when it is empty or
     // larger than kDirectoryInMemoryLimit.
     static std::unique_ptr<TStream> ReadTail(TStream& stream);
