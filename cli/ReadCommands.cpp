@@ -40,12 +40,13 @@ const char* const kListHelp =
     "  -h, --help         this help\n"
     "\n"
     "Patterns use * (any run of characters, \"/\" included), ? and <set>; case is\n"
-    "ignored. An archive whose entries overlap (a zip bomb) is listed with a warning;\n"
-    "test and extract refuse it. Damage found in the archive's directory (entries\n"
+    "ignored. An archive whose entries overlap (a zip bomb) is listed with a warning\n"
+    "(exit 1); test and extract refuse it. Damage found in the archive's directory (entries\n"
     "missing, a directory rebuilt from the local headers, records that disagree) is\n"
     "reported as warnings on standard error; what could be read is listed.\n"
-    "Exit codes: 0 done, 1 the directory is damaged, 2 usage error, 3 the archive\n"
-    "cannot be read (also an empty file, or a directory that is encrypted).\n";
+    "Exit codes: 0 done, 1 the directory is damaged or its entries overlap, 2 usage\n"
+    "error, 3 the archive cannot be read (also an empty file, or a directory that is\n"
+    "encrypted).\n";
 
 const char* const kTestHelp =
     "Usage: quiba-cli test [OPTIONS] ARCHIVE [PATTERN...]\n"
@@ -302,7 +303,8 @@ int CommandList(int argc, char** argv)
                 std::printf("Archive comment:\n%s\n", session.ShownComment(comment).c_str());
         }
         std::fflush(stdout);
-        return session.Findings() == 0 ? kExitOk : kExitSomeFailed;
+        // Entries that overlap are damage as much as any finding.
+        return session.Findings() == 0 && !zip.EntriesOverlap() ? kExitOk : kExitSomeFailed;
     });
 }
 

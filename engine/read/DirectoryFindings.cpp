@@ -7,7 +7,12 @@ namespace quiba {
 
 bool TDirectoryFindings::Add(TDirectoryFinding finding)
 {
-    if (std::find(items_.begin(), items_.end(), finding) != items_.end())
+    std::string key = std::to_string(static_cast<int>(finding.Kind));
+    key += '\0';
+    key += finding.Entry;
+    key += '\0';
+    key += finding.Text;
+    if (!keys_.insert(std::move(key)).second)
         return false;
     items_.push_back(std::move(finding));
     return true;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/ZipExceptions.h"
@@ -57,15 +58,21 @@ struct TDirectoryFinding {
 // The findings of the directory in memory, in the order they were made, each once.
 class TDirectoryFindings {
 public:
-    // False when the same finding was made already.
+    // False when the same finding was made already. A cut directory of many entries
+    // makes a finding for each: the check costs the same for every one.
     bool Add(TDirectoryFinding finding);
-    void Clear() { items_.clear(); }
+    void Clear()
+    {
+        items_.clear();
+        keys_.clear();
+    }
     bool Empty() const { return items_.empty(); }
     bool Has(TFindingKind kind) const;
     const std::vector<TDirectoryFinding>& Items() const { return items_; }
 
 private:
     std::vector<TDirectoryFinding> items_;
+    std::unordered_set<std::string> keys_;  // kind, entry and text of each item
 };
 
 // The sentences of the findings, shared by the reader and the run.

@@ -72,10 +72,25 @@ struct DamageRow {
     int listExit;
     // The entries list shows: what could be read.
     std::vector<std::string> listed;
+    // Whether unzip -t or 7z t calls the archive damaged. Both call an extra field
+    // with bytes left over after its last block sound; quiba-cli warns all the same,
+    // since such bytes are what a writer that lost count leaves behind.
+    bool peersSeeDamage = true;
 };
 
-// Where a plain listing line's name starts.
-constexpr size_t kNameColumn = 57;
+// The name of a listing line: what follows its seven fields (size, packed size,
+// ratio, date, time, attributes, flags) and the space after them.
+std::string ListedName(const std::string& line)
+{
+    size_t at = 0;
+    for (int field = 0; field < 7; ++field) {
+        at = line.find_first_not_of(' ', at);
+        at = at == std::string::npos ? at : line.find(' ', at);
+        if (at == std::string::npos)
+            return std::string();
+    }
+    return line.substr(at + 1);
+}
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
@@ -110,7 +125,8 @@ std::vector<DamageRow> DamageRows()
         {"comment-leftover", {"4 bytes between the last central header and the end record belong to no header"}, {},
          {}, 1, kFour},
         {"extra-overrun", {"a.txt: a block of the extra field runs past the field's 8 bytes"}, {}, {}, 1, kFour},
-        {"extra-leftover", {"a.txt: the extra field leaves 2 bytes over after its last block"}, {}, {}, 1, kFour},
+        {"extra-leftover", {"a.txt: the extra field leaves 2 bytes over after its last block"}, {}, {}, 1, kFour,
+         false},
         {"extra-not-there", {"a.txt: the extra field of 20 bytes is not there: the next header follows the name"}, {},
          {}, 1, kFour},
         // Local headers are read by test and extract, not by list.
@@ -196,16 +212,14 @@ TEST_F(DamagedDirectoryCli, EveryDamageIsAWarningAndNeverNoErrorsDetected)
         EXPECT_EQ(listWarnings, row.directoryWarnings) << list.err;
         std::vector<std::string> names;
         for (const std::string& line : Lines(list.out))
-            names.push_back(line.size() > kNameColumn ? line.substr(kNameColumn) : std::string());
+            names.push_back(ListedName(line));
         EXPECT_EQ(names, row.listed) << list.out;
 
-        // Both peers call every one of these archives damaged, except where the data
-        // descriptor's flag alone is wrong (unzip reads that one without a word) and
-        // where an extra field or local name disagrees in a way 7-Zip does not check.
+        // At least one peer calls each of these archives damaged (most of them both).
         if (peers) {
             const int unzip = PeerVerdict("unzip -tq", At(archive));
             const int sevenZip = PeerVerdict("7z t", At(archive));
-            EXPECT_TRUE(unzip != 0 || sevenZip != 0) << "unzip " << unzip << ", 7z " << sevenZip;
+            EXPECT_EQ(unzip != 0 || sevenZip != 0, row.peersSeeDamage) << "unzip " << unzip << ", 7z " << sevenZip;
         }
     }
 }
@@ -300,8 +314,8 @@ TEST_F(DamagedDirectoryCli, FoldersMarkedByTheirAttributeAreFolders)
     EXPECT_EQ(list.err, "");
     const std::vector<std::string> lines = Lines(list.out);
     ASSERT_EQ(lines.size(), 2u) << list.out;
-    EXPECT_EQ(lines[0].substr(kNameColumn - 9), "d---- -- DOCS/");
-    EXPECT_EQ(lines[1].substr(kNameColumn), "DOCS/README.TXT");
+    EXPECT_TRUE(EndsWith(lines[0], " d---- -- DOCS/")) << lines[0];
+    EXPECT_EQ(ListedName(lines[1]), "DOCS/README.TXT");
     const CliRun extract = Cli("extract dos-folders.zip -d out");
     EXPECT_EQ(extract.exitCode, 0) << extract.err;
     EXPECT_TRUE(fs::is_directory(At("out/DOCS")));
