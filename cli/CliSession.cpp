@@ -11,8 +11,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "base/DisplayText.h"
 #include "base/Exception.h"
 #include "base/ZipExceptions.h"
+#include "read/DirectoryFindings.h"
 
 namespace quiba::cli {
 
@@ -158,12 +160,24 @@ Session::Session(bool quiet) : quiet_(quiet)
     };
 }
 
+std::string Session::Shown(const std::string& storedName) const
+{
+    const std::string name = ToSlashes(storedName);
+    return rawNames_ ? name : EscapeForDisplay(name);
+}
+
+std::string Session::ShownComment(const std::string& comment) const
+{
+    return rawNames_ ? comment : EscapeForDisplay(comment, TDisplayKind::Comment);
+}
+
 void Session::Info(const std::string& line)
 {
     if (quiet_)
         return;
     ClearProgress();
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    const std::string shown = rawNames_ ? line : EscapeForDisplay(line);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
 }
 
@@ -171,11 +185,25 @@ void Session::Error(const std::string& subject, const std::string& text)
 {
     ClearProgress();
     std::fflush(stdout);
-    std::string line = std::string(kProgramName) + ": ";
+    std::string line;
     if (!subject.empty())
         line += subject + ": ";
-    line += text + "\n";
+    line += text;
+    line = std::string(kProgramName) + ": " + (rawNames_ ? line : EscapeForDisplay(line)) + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+void Session::Warning(const std::string& text)
+{
+    Error(archiveArg_, "warning: " + text);
+}
+
+void Session::ConnectFindings()
+{
+    Engine.OnFinding = [this](TVOZEvOvo&, const TDirectoryFinding& finding) {
+        ++findings_;
+        Warning(FindingLine(finding, finding.Entry.empty() ? std::string() : Shown(finding.Entry)));
+    };
 }
 
 void Session::CheckInterrupted() const
@@ -196,7 +224,7 @@ void Session::Progress(int percent, const std::string& name)
         return;
     lastPercent_ = percent;
     std::fflush(stdout);
-    std::string line = "\r\033[K" + std::to_string(percent) + "% " + name;
+    std::string line = "\r\033[K" + std::to_string(percent) + "% " + (rawNames_ ? name : EscapeForDisplay(name));
     if (line.size() > 78)
         line = line.substr(0, 75) + "...";
     std::fwrite(line.data(), 1, line.size(), stderr);
@@ -283,6 +311,12 @@ void Session::OpenArchive(const std::string& path, bool mustExist)
         Error(path, "no such archive");
         throw ExitRequest{kExitUnreadable};
     }
+    // The engine reads an empty file as a new archive without entries; given as an
+    // archive to read, it is none.
+    if (mustExist && std::filesystem::is_regular_file(status) && std::filesystem::file_size(path, ec) == 0 && !ec) {
+        Error(path, "Not a valid zip file! (the file is empty)");
+        throw ExitRequest{kExitUnreadable};
+    }
     if (!path.empty() && path.back() == '?') {
         // The engine takes a trailing "?" as a request to show a file dialog.
         Error(path, "an archive name cannot end in \"?\"");
@@ -300,7 +334,8 @@ std::string Session::EntryLabel(int index) const
 {
     if (index < 0 || index >= Engine.EntryCount())
         return archiveArg_;
-    return ToSlashes(Engine.EntryFullName(index));
+    const std::string name = Engine.EntryFullName(index);
+    return name.empty() ? "(an entry without a name)" : Shown(name);
 }
 
 void Session::OnBadPassword(int index, std::string& password)
@@ -347,13 +382,8 @@ void Session::ConnectReadEvents()
             break;
         }
     };
+    Engine.OnBadData = [this](TVOZEvOvo&, int index, const std::string& reason) { Failed(EntryLabel(index), reason); };
     Engine.OnBadCRC = [this](TVOZEvOvo&, uint32_t calc, uint32_t stored, int index) {
-        // The engine fails an entry also when its CRC matches but its data did not
-        // decode whole: then it is the data that is damaged, not the CRC that is wrong.
-        if (calc == stored) {
-            Failed(EntryLabel(index), "damaged data");
-            return;
-        }
         char text[96];
         std::snprintf(text, sizeof text, "bad CRC %08x (should be %08x)", calc, stored);
         Failed(EntryLabel(index), text);

@@ -47,10 +47,27 @@ public:
     TVUDEvu Engine;
 
     // ---- Messages -------------------------------------------------------------------
+    // Names and comments from an archive reach the terminal escaped (control and
+    // direction characters as "\x1b", "\n", "\u202e" ...), so that one name is one
+    // line and no archive can steer the terminal; with raw names they are printed as
+    // stored, for scripts that want the bytes.
+    void SetRawNames(bool raw) { rawNames_ = raw; }
+    bool RawNames() const { return rawNames_; }
+    // A stored name as shown: "/" separators, escaped unless raw.
+    std::string Shown(const std::string& storedName) const;
+    // A comment as shown: its lines kept, escaped otherwise unless raw.
+    std::string ShownComment(const std::string& comment) const;
     // A line on standard output unless quiet (the progress line is cleared first).
+    // The line is shown escaped unless raw.
     void Info(const std::string& line);
-    // "quiba-cli: subject: text" on standard error.
+    // "quiba-cli: subject: text" on standard error, escaped unless raw.
     void Error(const std::string& subject, const std::string& text);
+    // "quiba-cli: ARCHIVE: warning: text" on standard error.
+    void Warning(const std::string& text);
+    // Reports every finding about the archive's directory as a warning, when it is
+    // made (while reading the directory, testing or extracting).
+    void ConnectFindings();
+    int Findings() const { return findings_; }
     // An entry or file that failed or was skipped: an error line, and the run's exit
     // code becomes 1.
     void Failed(const std::string& subject, const std::string& text);
@@ -72,8 +89,8 @@ public:
     void PromptPassword(bool confirm);
 
     // ---- Archive --------------------------------------------------------------------
-    // Sets ZipName to the absolute form of path. When mustExist, a missing file or a
-    // folder is reported and the run ends with exit code 3.
+    // Sets ZipName to the absolute form of path. When mustExist, a missing file, a
+    // folder or an empty file is reported and the run ends with exit code 3.
     void OpenArchive(const std::string& path, bool mustExist);
     const std::string& ArchiveArg() const { return archiveArg_; }
     // Reads the directory; errors end the run with exit code 3.
@@ -89,6 +106,8 @@ private:
     std::string EntryLabel(int index) const;
 
     bool quiet_ = false;
+    bool rawNames_ = false;
+    int findings_ = 0;
     bool progressShown_ = false;
     int lastPercent_ = -1;
     int failures_ = 0;

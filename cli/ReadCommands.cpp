@@ -34,12 +34,19 @@ const char* const kListHelp =
     "                     ratio, and the archive comment\n"
     "      --name-encoding CP  read names that are not marked UTF-8 in code page CP\n"
     "                     (see extract --help)\n"
+    "      --raw-names    print names and comments as stored (by default control and\n"
+    "                     direction characters in them are shown escaped: \\n, \\x1b,\n"
+    "                     \\u202e ...), one entry a line\n"
     "  -h, --help         this help\n"
     "\n"
     "Patterns use * (any run of characters, \"/\" included), ? and <set>; case is\n"
-    "ignored. An archive whose entries overlap (a zip bomb) is listed with a warning;\n"
-    "test and extract refuse it.\n"
-    "Exit codes: 0 done, 2 usage error, 3 the archive cannot be read.\n";
+    "ignored. An archive whose entries overlap (a zip bomb) is listed with a warning\n"
+    "(exit 1); test and extract refuse it. Damage found in the archive's directory (entries\n"
+    "missing, a directory rebuilt from the local headers, records that disagree) is\n"
+    "reported as warnings on standard error; what could be read is listed.\n"
+    "Exit codes: 0 done, 1 the directory is damaged or its entries overlap, 2 usage\n"
+    "error, 3 the archive cannot be read (also an empty file, or a directory that is\n"
+    "encrypted).\n";
 
 const char* const kTestHelp =
     "Usage: quiba-cli test [OPTIONS] ARCHIVE [PATTERN...]\n"
@@ -52,13 +59,17 @@ const char* const kTestHelp =
     "      --name-encoding CP  read names that are not marked UTF-8 in code page CP:\n"
     "                          cp437 (default), cp850, cp852, cp866, windows-1250,\n"
     "                          windows-1251, windows-1252, shift-jis, gbk, big5, euc-kr\n"
+    "      --raw-names         print names as stored (see list --help)\n"
     "  -q, --quiet             only errors\n"
     "  -h, --help              this help\n"
     "\n"
     "Without a password, encrypted entries ask for one when run on a terminal.\n"
     "The old spelling --jobs N of --threads N is still accepted in this release.\n"
-    "Exit codes: 0 all entries good, 1 some entries failed, 2 usage error,\n"
-    "3 the archive cannot be read (also when its entries overlap: a zip bomb).\n";
+    "Damage found in the archive's directory is reported as warnings, one a line;\n"
+    "such an archive is never \"No errors detected\", even when every entry passes.\n"
+    "Exit codes: 0 all entries good and the directory sound, 1 some entries failed\n"
+    "or the directory is damaged, 2 usage error, 3 the archive cannot be read (also\n"
+    "when its entries overlap: a zip bomb; an empty file; an encrypted directory).\n";
 
 const char* const kExtractHelp =
     "Usage: quiba-cli extract [OPTIONS] ARCHIVE [-d DIR] [PATTERN...]\n"
@@ -80,6 +91,7 @@ const char* const kExtractHelp =
     "                          they were stored with (dropped otherwise)\n"
     "      --no-space-check    extract even when the entries need more room than the\n"
     "                          destination's volume has free\n"
+    "      --raw-names         print names as stored (see list --help)\n"
     "      --threads N         decode on N threads (default: one per core); files are\n"
     "                          still written, and questions asked, in entry order\n"
     "  -q, --quiet             only errors\n"
@@ -90,8 +102,10 @@ const char* const kExtractHelp =
     "extracted as a file holding the target, with a warning.\n"
     "Nothing is written when the entries need more room than the destination's volume\n"
     "has free (exit code 1, with both figures), unless --no-space-check is given.\n"
+    "Damage found in the archive's directory is reported as warnings.\n"
     "Exit codes: 0 all extracted, 1 some entries failed or were skipped (for example\n"
-    "existing files not overwritten, a wrong password), or the entries do not fit,\n"
+    "existing files not overwritten, a wrong password), the entries do not fit, or\n"
+    "the directory is damaged,\n"
     "2 usage error, 3 the archive cannot be read (also when its entries overlap: a\n"
     "zip bomb).\n";
 
@@ -164,6 +178,13 @@ std::string ExpansionText(uint64_t size, uint64_t packed)
     return text;
 }
 
+// The closing line of a run on an archive whose directory is damaged.
+std::string DamagedDirectoryLine(int findings)
+{
+    return "the archive's directory is damaged (" + std::to_string(findings) +
+           (findings == 1 ? " finding" : " findings") + "); 'quiba-cli repair' can write a repaired copy";
+}
+
 // Options every reading command shares.
 struct ReadOptions {
     bool quiet = false;
@@ -171,6 +192,7 @@ struct ReadOptions {
     std::string passwordFile;
     std::string nameEncoding;
     unsigned threads = 0;  // 0: one per core
+    bool rawNames = false;
 };
 
 // Sets the code page names without the UTF-8 flag are read in (before the directory
@@ -201,11 +223,18 @@ int CommandList(int argc, char** argv)
 {
     TZipSortMode sort = ByNone;
     bool verbose = false;
+    bool rawNames = false;
     std::string nameEncoding;
-    auto args = ParseOptions(argc, argv, {{"sort", true, 's'}, {"verbose", false, 'v'}, {"name-encoding", true, 0}},
+    auto args = ParseOptions(argc, argv,
+                             {{"sort", true, 's'}, {"verbose", false, 'v'}, {"name-encoding", true, 0},
+                              {"raw-names", false, 0}},
                              kListHelp, [&](const std::string& name, const std::string& value) {
                                  if (name == "verbose") {
                                      verbose = true;
+                                     return;
+                                 }
+                                 if (name == "raw-names") {
+                                     rawNames = true;
                                      return;
                                  }
                                  if (name == "name-encoding") {
@@ -222,6 +251,7 @@ int CommandList(int argc, char** argv)
     if (args.empty())
         throw UsageError{"no archive given"};
     Session session(false);
+    session.SetRawNames(rawNames);
     ApplyNameEncoding(session, nameEncoding);
     session.OpenArchive(args[0], true);
     const std::vector<std::string> patterns(args.begin() + 1, args.end());
@@ -231,6 +261,7 @@ int CommandList(int argc, char** argv)
         // Listing reads nothing but the directory: an archive whose entries overlap is
         // listed, with the warning, as the window lists it.
         zip.ListOverlapping = true;
+        session.ConnectFindings();
         session.ReadDirectory();
         if (zip.EntriesOverlap())
             session.Error(session.ArchiveArg(), std::string(kOverlappingEntries) + "; listed only");
@@ -259,7 +290,7 @@ int CommandList(int argc, char** argv)
             std::printf("%10" PRIu64 " %10" PRIu64 " %4d%% %04d-%02d-%02d %02d:%02d:%02d %s %s %s%s\n", size, packed,
                         Ratio(size, packed), d.year, d.month, d.day, d.hour, d.minute, d.second,
                         AttributeText(zip.EntryAttributes(i)).c_str(), flags.c_str(), method.c_str(),
-                        ToSlashes(stored).c_str());
+                        session.Shown(stored).c_str());
             totalSize += size;
             totalPacked += packed;
             ++shown;
@@ -271,10 +302,11 @@ int CommandList(int argc, char** argv)
                 std::printf("Overall compression ratio: %s\n", ExpansionText(totalSize, totalPacked).c_str());
             const std::string comment = zip.ArchiveComment();
             if (!comment.empty())
-                std::printf("Archive comment:\n%s\n", comment.c_str());
+                std::printf("Archive comment:\n%s\n", session.ShownComment(comment).c_str());
         }
         std::fflush(stdout);
-        return kExitOk;
+        // Entries that overlap are damage as much as any finding.
+        return session.Findings() == 0 && !zip.EntriesOverlap() ? kExitOk : kExitSomeFailed;
     });
 }
 
@@ -287,10 +319,13 @@ int CommandTest(int argc, char** argv)
                               kOldJobsOption,
                               {"password", false, 'p'},
                               {"password-file", true, 0},
-                              {"name-encoding", true, 0}},
+                              {"name-encoding", true, 0},
+                              {"raw-names", false, 0}},
                              kTestHelp, [&](const std::string& name, const std::string& value) {
                                  if (IsThreadsOption(name))
                                      options.threads = ParseThreads(value);
+                                 else if (name == "raw-names")
+                                     options.rawNames = true;
                                  else if (name == "quiet")
                                      options.quiet = true;
                                  else if (name == "name-encoding")
@@ -308,9 +343,11 @@ int CommandTest(int argc, char** argv)
     session.Engine.Workers = options.threads;
     session.OpenArchive(args[0], true);
     const std::vector<std::string> patterns(args.begin() + 1, args.end());
+    session.SetRawNames(options.rawNames);
     return RunGuarded(session, true, [&] {
         TVUDEvu& zip = session.Engine;
         session.ConnectReadEvents();
+        session.ConnectFindings();
         session.ReadDirectory();
         AllPatternsMatch(session, patterns);
         zip.DoAll = patterns.empty();
@@ -320,7 +357,7 @@ int CommandTest(int argc, char** argv)
         const int count = zip.EntryCount();
         zip.OnStartUnZip = [&](TVOZEvOvo&, int index, std::string&, bool&) {
             session.Progress(count ? static_cast<int>(int64_t(index) * 100 / count) : 0,
-                             ToSlashes(zip.EntryFullName(index)));
+                             session.Shown(zip.EntryFullName(index)));
         };
         int tested = 0;
         int failed = 0;
@@ -329,7 +366,8 @@ int CommandTest(int argc, char** argv)
         int failuresBefore = session.Failures();
         // One run tests every entry; each verdict is reported as it comes.
         zip.TestEntries([&](int index, bool good, const std::string& failure) {
-            const std::string name = ToSlashes(zip.EntryFullName(index));
+            const std::string stored = zip.EntryFullName(index);
+            const std::string name = stored.empty() ? "(an entry without a name)" : session.Shown(stored);
             ++tested;
             if (!failure.empty())
                 session.Failed(name, failure);
@@ -343,13 +381,17 @@ int CommandTest(int argc, char** argv)
             failuresBefore = session.Failures();
         });
         session.ClearProgress();
-        if (session.Failures() == 0) {
+        if (session.Failures() == 0 && session.Findings() == 0) {
             session.Info("No errors detected in " + session.ArchiveArg() + " (" + std::to_string(tested) +
                          (tested == 1 ? " entry" : " entries") + " tested).");
             return kExitOk;
         }
-        session.Error(session.ArchiveArg(), std::to_string(failed) + " of " + std::to_string(tested) +
-                                                (tested == 1 ? " entry" : " entries") + " failed the test");
+        if (session.Failures() != 0)
+            session.Error(session.ArchiveArg(), std::to_string(failed) + " of " + std::to_string(tested) +
+                                                    (tested == 1 ? " entry" : " entries") + " failed the test");
+        // The directory's damage is said last: what the user can do about it.
+        if (session.Findings() != 0)
+            session.Error(session.ArchiveArg(), DamagedDirectoryLine(session.Findings()));
         return kExitSomeFailed;
     });
 }
@@ -374,11 +416,14 @@ int CommandExtract(int argc, char** argv)
                               {"name-encoding", true, 0},
                               {"keep-special-bits", false, 0},
                               {"no-space-check", false, 0},
+                              {"raw-names", false, 0},
                               kThreadsOption,
                               kOldJobsOption},
                              kExtractHelp, [&](const std::string& name, const std::string& value) {
                                  if (IsThreadsOption(name))
                                      options.threads = ParseThreads(value);
+                                 else if (name == "raw-names")
+                                     options.rawNames = true;
                                  else if (name == "name-encoding")
                                      options.nameEncoding = value;
                                  else if (name == "keep-special-bits")
@@ -431,9 +476,11 @@ int CommandExtract(int argc, char** argv)
         return kExitSomeFailed;
     }
 
+    session.SetRawNames(options.rawNames);
     return RunGuarded(session, true, [&] {
         TVUDEvu& zip = session.Engine;
         session.ConnectReadEvents();
+        session.ConnectFindings();
         session.ReadDirectory();
         AllPatternsMatch(session, patterns);
         zip.SetDestDir(std::filesystem::absolute(dest).lexically_normal().string());
@@ -442,7 +489,7 @@ int CommandExtract(int argc, char** argv)
         zip.OverwriteMode = mode;
         zip.KeepSpecialBits = keepSpecialBits;
         zip.OnUnsafeLink = [&](TVOZEvOvo&, int index, const std::string&, const std::string& target) {
-            session.Error(ToSlashes(zip.EntryFullName(index)),
+            session.Error(session.Shown(zip.EntryFullName(index)),
                           "the link's target " + target +
                               " leads outside the destination: extracted as a file holding it");
         };
@@ -468,7 +515,7 @@ int CommandExtract(int argc, char** argv)
             }
             session.ClearProgress();
             std::string answer;
-            Terminal::Ask("Replace " + ToSlashes(zip.EntryFullName(index)) + "? [y]es, [n]o, [A]ll, [N]one: ",
+            Terminal::Ask("Replace " + session.Shown(zip.EntryFullName(index)) + "? [y]es, [n]o, [A]ll, [N]one: ",
                           answer, false);
             all = answer == "A";
             none = answer == "N";
@@ -476,11 +523,11 @@ int CommandExtract(int argc, char** argv)
         };
         std::string current;
         zip.OnStartUnZip = [&](TVOZEvOvo&, int index, std::string&, bool&) {
-            current = ToSlashes(zip.EntryFullName(index));
+            current = session.Shown(zip.EntryFullName(index));
         };
         zip.OnTotalPercentDone = [&](TVOZEvOvo&, int percent) { session.Progress(percent, current); };
         zip.OnEndUnZip = [&](TVOZEvOvo&, int index, const std::string&) {
-            session.Info(" extracting: " + ToSlashes(zip.EntryFullName(index)));
+            session.Info(" extracting: " + session.Shown(zip.EntryFullName(index)));
         };
         zip.Extract();
         session.ClearProgress();
@@ -488,7 +535,9 @@ int CommandExtract(int argc, char** argv)
             session.Error(dest, "cannot make the destination folder");
             return kExitSomeFailed;
         }
-        return session.Failures() == 0 ? kExitOk : kExitSomeFailed;
+        if (session.Findings() != 0)
+            session.Error(session.ArchiveArg(), DamagedDirectoryLine(session.Findings()));
+        return session.Failures() == 0 && session.Findings() == 0 ? kExitOk : kExitSomeFailed;
     });
 }
 

@@ -92,6 +92,9 @@ const char* const kCommentHelp =
     "\n"
     "  -e, --entry NAME   the comment of the entry stored as NAME instead\n"
     "  -F, --file FILE    take the text from FILE (\"-\": standard input)\n"
+    "      --raw-names    print the comment as stored (by default control and\n"
+    "                     direction characters other than line breaks and tabs are\n"
+    "                     shown escaped: \\x1b, \\u202e ...)\n"
     "  -h, --help         this help\n"
     "\n"
     "Exit codes: 0 done, 1 no such entry or the archive could not be written,\n"
@@ -486,9 +489,12 @@ int CommandComment(int argc, char** argv)
     std::string entry;
     bool entryGiven = false;
     std::string file;
-    auto args = ParseOptions(argc, argv, {{"entry", true, 'e'}, {"file", true, 'F'}}, kCommentHelp,
-                             [&](const std::string& name, const std::string& value) {
-                                 if (name == "entry") {
+    bool rawNames = false;
+    auto args = ParseOptions(argc, argv, {{"entry", true, 'e'}, {"file", true, 'F'}, {"raw-names", false, 0}},
+                             kCommentHelp, [&](const std::string& name, const std::string& value) {
+                                 if (name == "raw-names") {
+                                     rawNames = true;
+                                 } else if (name == "entry") {
                                      entry = value;
                                      entryGiven = true;
                                  } else {
@@ -505,6 +511,7 @@ int CommandComment(int argc, char** argv)
     if (args.size() == 2)
         text = args[1];
     Session session(false);
+    session.SetRawNames(rawNames);
     if (!file.empty()) {
         std::string read;
         if (file == "-") {
@@ -537,7 +544,8 @@ int CommandComment(int argc, char** argv)
             }
         }
         if (!text) {
-            const std::string shown = index >= 0 ? zip.EntryComment(index) : zip.ArchiveComment();
+            const std::string shown =
+                session.ShownComment(index >= 0 ? zip.EntryComment(index) : zip.ArchiveComment());
             std::fwrite(shown.data(), 1, shown.size(), stdout);
             if (!shown.empty() && shown.back() != '\n')
                 std::fputc('\n', stdout);

@@ -21,6 +21,19 @@ void TStream::SetSize(int64_t)
     throw EStreamError("Stream does not support resizing");
 }
 
+int64_t TStream::ReadUpTo(void* buffer, int64_t count)
+{
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    int64_t got = 0;
+    while (got < count) {
+        const int64_t n = Read(bytes + got, count - got);
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
 void TStream::ReadBuffer(void* buffer, int64_t count)
 {
     if (count != 0 && Read(buffer, count) != count)

@@ -27,6 +27,8 @@ public:
     int64_t Position() { return Seek(0, soCurrent); }
     void SetPosition(int64_t position) { Seek(position, soBeginning); }
 
+    // Reads until count bytes arrived or the data ended; returns how many arrived.
+    int64_t ReadUpTo(void* buffer, int64_t count);
     // All-or-nothing variants: raise EReadError / EWriteError on a short transfer.
     void ReadBuffer(void* buffer, int64_t count);
     void WriteBuffer(const void* buffer, int64_t count);

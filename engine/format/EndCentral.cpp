@@ -17,6 +17,8 @@ void TEndCentral::Reset()
     CommentOffset = 0;
     CommentChanged = false;
     Zip64 = TZip64EndState::Absent;
+    ClassicTotalEntries = ClassicCentralSize = ClassicCentralOffset = 0;
+    Zip64Position = 0;
 }
 
 void TEndCentral::Assign(const TEndCentral& source)
@@ -32,6 +34,10 @@ void TEndCentral::Assign(const TEndCentral& source)
     CentralOffset = source.CentralOffset;
     CommentLength = source.CommentLength;
     Zip64 = source.Zip64;
+    ClassicTotalEntries = source.ClassicTotalEntries;
+    ClassicCentralSize = source.ClassicCentralSize;
+    ClassicCentralOffset = source.ClassicCentralOffset;
+    Zip64Position = source.Zip64Position;
     if (source.comment_)
         comment_ = source.comment_;
     else
@@ -71,6 +77,10 @@ bool TEndCentral::Locate(TStream& stream, TDirectoryPlace place)
         CommentLength = GetU16(p + 20);
         CommentOffset = size - window + i + static_cast<int64_t>(kEndCentralSize);
         comment_.reset();
+        ClassicTotalEntries = TotalEntries;
+        ClassicCentralSize = CentralSize;
+        ClassicCentralOffset = CentralOffset;
+        Zip64Position = 0;
         Zip64 = ReadZip64End(stream, size - window + i, *this, place);
         return true;
     }

@@ -47,6 +47,13 @@ public:
     int64_t CommentOffset = 0;
     bool CommentChanged = false;
     TZip64EndState Zip64 = TZip64EndState::Absent;
+    // The classic record's own count, size and offset as read, before a Zip64 record's
+    // values replaced them (the reader compares the two), and where that Zip64 record
+    // was found (when Zip64 is Applied).
+    uint64_t ClassicTotalEntries = 0;
+    uint64_t ClassicCentralSize = 0;
+    uint64_t ClassicCentralOffset = 0;
+    int64_t Zip64Position = 0;
 
 private:
     std::optional<std::string> comment_;

@@ -15,6 +15,34 @@ bool IsSymbolicLinkEntry(const TZipHeaderInfo& entry)
     return (EntryUnixMode(entry) & kUnixTypeMask) == kUnixSymbolicLink;
 }
 
+bool IsAttributeFolder(const TZipHeaderInfo& entry)
+{
+    constexpr uint32_t kDosDirectory = 0x10;
+    if (entry.FileName().empty() || !(entry.ExternalAttributes & kDosDirectory) || entry.UncompressedSize != 0 ||
+        entry.CompressedSize != 0)
+        return false;
+    switch (entry.HostSystem()) {
+    case kHostMsDos:
+    case 6:   // OS/2 HPFS
+    case 11:  // NTFS
+    case 14:  // VFAT
+        return true;
+    case kHostUnix:
+        return (EntryUnixMode(entry) & kUnixTypeMask) == kUnixDirectory;
+    default:
+        return false;
+    }
+}
+
+void MakeAttributeFolderADirectory(TZipHeaderInfo& entry)
+{
+    if (!IsAttributeFolder(entry))
+        return;
+    const std::string name = entry.StoredName();
+    entry.SetFileName("");
+    entry.SetDirectory(name);
+}
+
 std::string UnixModeText(uint32_t mode)
 {
     char type = '-';

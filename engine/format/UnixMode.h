@@ -23,6 +23,14 @@ uint32_t EntryUnixMode(const TZipHeaderInfo& entry);
 // True for an entry made on Unix whose mode says symbolic link: its data is the target.
 bool IsSymbolicLinkEntry(const TZipHeaderInfo& entry);
 
+// True for a file entry (no trailing "/") that is a folder by its attributes alone, as
+// old MS-DOS tools stored folders: the MS-DOS directory bit set, no data, and made on a
+// system whose low attribute byte holds MS-DOS attributes (MS-DOS, OS/2, NTFS, VFAT), or
+// on Unix with a mode that says directory.
+bool IsAttributeFolder(const TZipHeaderInfo& entry);
+// Makes such an entry the folder entry it stands for (the name gains its "").
+void MakeAttributeFolderADirectory(TZipHeaderInfo& entry);
+
 // "ls -l" style: type letter and three rwx triples, with s/S and t/T for the special
 // bits ("-rwxr-xr-x", "drwxr-xr-x", "lrwxrwxrwx").
 std::string UnixModeText(uint32_t mode);

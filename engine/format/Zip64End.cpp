@@ -85,11 +85,15 @@ TZip64EndState ReadZip64End(TStream& stream, int64_t endRecordPosition, TEndReco
     // The record is where the locator says; an archive with bytes put in front of it
     // has it right before the locator instead.
     const int64_t besideLocator = locatorPosition - static_cast<int64_t>(kZip64EndSize);
-    const bool found = ReadRecord(stream, static_cast<int64_t>(recordOffset), locatorPosition, place, v) ||
-                       (static_cast<uint64_t>(besideLocator) != recordOffset &&
-                        ReadRecord(stream, besideLocator, locatorPosition, place, v));
+    int64_t recordPosition = static_cast<int64_t>(recordOffset);
+    bool found = ReadRecord(stream, recordPosition, locatorPosition, place, v);
+    if (!found && static_cast<uint64_t>(besideLocator) != recordOffset) {
+        recordPosition = besideLocator;
+        found = ReadRecord(stream, besideLocator, locatorPosition, place, v);
+    }
     if (!found)
         return TZip64EndState::Broken;
+    end.Zip64Position = recordPosition;
     end.ThisDisk = static_cast<uint16_t>(v.thisDisk);
     end.CentralDisk = static_cast<uint16_t>(v.centralDisk);
     end.EntriesOnDisk = v.entriesOnDisk;

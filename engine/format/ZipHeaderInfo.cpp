@@ -115,19 +115,6 @@ void TZipHeaderInfo::SetNameFromDisk(std::string_view raw, uint8_t host)
 
 namespace {
 
-// Reads exactly count bytes; returns how many arrived.
-int64_t ReadUpTo(TStream& stream, uint8_t* buffer, int64_t count)
-{
-    int64_t got = 0;
-    while (got < count) {
-        const int64_t n = stream.Read(buffer + got, count - got);
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    return got;
-}
-
 // A header's name bytes, read without a heap copy when short (nearly every name is):
 // a directory of 50,000 entries would otherwise allocate 50,000 buffers to throw away.
 class TRawName {
@@ -140,7 +127,7 @@ public:
             buffer = large_.data();
         }
         view_ = {buffer, length};
-        return length == 0 || ReadUpTo(stream, reinterpret_cast<uint8_t*>(buffer), length) == length;
+        return length == 0 || stream.ReadUpTo(reinterpret_cast<uint8_t*>(buffer), length) == length;
     }
     std::string_view View() const { return view_; }
 
@@ -163,11 +150,11 @@ bool TZipHeaderInfo::LoadCentral(TStream*& stream, const TNextDiskFunc& nextDisk
     TStream* const start = stream;
     const int64_t startPosition = stream->Position();
     uint8_t h[kCentralHeaderSize];
-    int64_t count = ReadUpTo(*stream, h, sizeof h);
+    int64_t count = stream->ReadUpTo(h, sizeof h);
     const bool partialCentral = count >= 4 && count < static_cast<int64_t>(sizeof h) &&
                                 GetU32(h) == kCentralHeaderSignature;
     if ((count == 0 || partialCentral) && nextDisk && nextDisk(stream))
-        count += ReadUpTo(*stream, h + count, static_cast<int64_t>(sizeof h) - count);
+        count += stream->ReadUpTo(h + count, static_cast<int64_t>(sizeof h) - count);
 
     auto fail = [&] {
         if (stream == start)
@@ -214,7 +201,7 @@ bool TZipHeaderInfo::LoadLocal(TStream& stream)
         stream.SetPosition(startPosition);
         return false;
     };
-    if (ReadUpTo(stream, h, sizeof h) != static_cast<int64_t>(sizeof h) || GetU32(h) != kLocalHeaderSignature)
+    if (stream.ReadUpTo(h, sizeof h) != static_cast<int64_t>(sizeof h) || GetU32(h) != kLocalHeaderSignature)
         return fail();
     const uint16_t nameLength = GetU16(h + 26);
     TRawName raw;

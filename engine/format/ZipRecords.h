@@ -12,6 +12,9 @@ inline constexpr uint32_t kLocalHeaderSignature = 0x04034B50;    // "PK" 03 04
 inline constexpr uint32_t kCentralHeaderSignature = 0x02014B50;  // "PK" 01 02
 inline constexpr uint32_t kEndCentralSignature = 0x06054B50;     // "PK" 05 06
 inline constexpr uint32_t kDataDescriptorSignature = 0x08074B50; // "PK" 07 08
+// Records of PKWARE's strong encryption and signing that may stand around the directory.
+inline constexpr uint32_t kArchiveExtraDataSignature = 0x08064B50;  // "PK" 06 08: the directory is encrypted
+inline constexpr uint32_t kDigitalSignatureSignature = 0x05054B50;  // "PK" 05 05: follows the last header
 
 inline constexpr size_t kLocalHeaderSize = 30;
 inline constexpr size_t kCentralHeaderSize = 46;
@@ -28,7 +31,11 @@ inline constexpr uint16_t kFlagEncrypted = 0x0001;
 inline constexpr uint16_t kFlagOption1 = 0x0002;  // implode 8K window / deflate maximum
 inline constexpr uint16_t kFlagOption2 = 0x0004;  // implode 3 trees / deflate fastest
 inline constexpr uint16_t kFlagDescriptor = 0x0008;
+inline constexpr uint16_t kFlagStrongEncryption = 0x0040;
 inline constexpr uint16_t kFlagUtf8 = 0x0800;     // name and comment are UTF-8
+// Set in the local headers of an archive whose central directory is encrypted: their
+// names, sizes and CRCs are masked.
+inline constexpr uint16_t kFlagMaskedLocal = 0x2000;
 
 // Host system byte (high byte of "version made by").
 inline constexpr uint8_t kHostMsDos = 0;

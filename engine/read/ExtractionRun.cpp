@@ -4,6 +4,7 @@
 
 #include "codecs/AesExtra.h"
 #include "codecs/DecoderDispatch.h"
+#include "base/DisplayText.h"
 #include "read/DecodeAhead.h"
 #include "read/ExtractTarget.h"
 #include "read/LinkTarget.h"
@@ -291,6 +292,11 @@ void TExtractionRun::ProcessEntry(int index)
 // skipped with an event instead of being counted for nothing.
 void TExtractionRun::ProcessDirectoryEntry(int index, const std::string& folder)
 {
+    // A nameless entry the scan found is damaged, and a test says so.
+    if (testing_ && owner_.FoundWithoutName(working_)) {
+        ReportBadData(index, kNoName, working_.Crc32);
+        return;
+    }
     if (!testing_ && working_.StoredName().empty()) {
         Skip(skipCreateError, working_.StoredName(), index, true);
         return;
@@ -303,6 +309,12 @@ void TExtractionRun::ProcessDirectoryEntry(int index, const std::string& folder)
 void TExtractionRun::ProcessFileEntry(int index, std::string fname)
 {
     const int64_t dataStart = LocateData();
+    if (dataStart < 0) {
+        owner_.AddFinding(TFindingKind::HeaderSignature, working_.StoredName(),
+                          finding_text::LocalSignature(working_.LocalHeaderOffset));
+        ReportBadData(index, kNoLocalHeader, working_.Crc32);
+        return;
+    }
     // The local header tells where the data really starts: data that runs into the
     // next entry is refused (also when only the local name or extra field shows it).
     const TZipHeaderInfo& listed = *owner_.View().Get(index);
@@ -354,7 +366,8 @@ void TExtractionRun::ProcessFileEntry(int index, std::string fname)
 
 // Reads the local header (on the entry's part of a multi-disk set) and returns where
 // the entry's data starts: the local name and extra field may differ in length from
-// the central ones.
+// the central ones. -1 when no local header is at the entry's offset. What the local
+// header says otherwise than the central one is a finding.
 int64_t TExtractionRun::LocateData()
 {
     if (owner_.DiskCount() > 1 && working_.DiskStart != owner_.currentDisk_)
@@ -369,8 +382,81 @@ int64_t TExtractionRun::LocateData()
             throw EFatalUnzipError(kPrematureEnd);
         got += n;
     }
+    if (GetU32(local) != kLocalHeaderSignature)
+        return -1;
+    CompareLocalHeader(local);
     return static_cast<int64_t>(working_.LocalHeaderOffset) + static_cast<int64_t>(kLocalHeaderSize) +
            GetU16(local + 26) + GetU16(local + 28);
+}
+
+namespace {
+
+std::string ReadText(TStream& stream, uint16_t length)
+{
+    std::string text(length, '\0');
+    text.resize(static_cast<size_t>(stream.ReadUpTo(text.data(), length)));
+    return text;
+}
+
+std::string Hex(uint32_t value, int digits)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*x", digits, value);
+    return text;
+}
+
+// The flag bits whose disagreement changes how the data is read.
+constexpr uint16_t kComparedFlags = kFlagEncrypted | kFlagDescriptor | kFlagStrongEncryption;
+// A size field that defers to the Zip64 block of the header's extra field.
+constexpr uint32_t kZip64Size = 0xFFFFFFFFu;
+
+}  // namespace
+
+// Compares the local header (its fixed bytes given, the stream after them) with the
+// working entry's central values: name, method, the flags that matter, and, when no
+// descriptor holds them instead, CRC and sizes. An entry rebuilt from this very header
+// has nothing to compare.
+void TExtractionRun::CompareLocalHeader(const uint8_t* local)
+{
+    if (owner_.Rebuilt() && working_.CentralHeaderOffset == 0)
+        return;
+    const std::string name = working_.StoredName();
+    const auto differs = [&](const char* what, const std::string& localValue, const std::string& centralValue) {
+        owner_.AddFinding(TFindingKind::LocalDisagrees, name,
+                          finding_text::LocalDisagrees(what, localValue, centralValue));
+    };
+    const uint16_t flags = GetU16(local + 6);
+    if ((flags ^ working_.Flags) & kComparedFlags)
+        differs("flags", "0x" + Hex(flags, 4), "0x" + Hex(working_.Flags, 4));
+    if (GetU16(local + 8) != working_.CompressionMethod)
+        differs("method", std::to_string(GetU16(local + 8)), std::to_string(working_.CompressionMethod));
+    if (!(flags & kFlagDescriptor)) {
+        if (GetU32(local + 14) != working_.Crc32)
+            differs("CRC", Hex(GetU32(local + 14), 8), Hex(working_.Crc32, 8));
+        const uint32_t packed = GetU32(local + 18);
+        if (packed != kZip64Size && packed != working_.CompressedSize)
+            differs("packed size", std::to_string(packed), std::to_string(working_.CompressedSize));
+        const uint32_t size = GetU32(local + 22);
+        if (size != kZip64Size && size != working_.UncompressedSize)
+            differs("size", std::to_string(size), std::to_string(working_.UncompressedSize));
+    }
+    const std::string localName = ReadText(*owner_.stream_, GetU16(local + 26));
+    if (localName != working_.EncodedName() && owner_.DiskCount() == 1) {
+        const std::string centralName = CentralRawName();
+        if (localName != centralName)
+            differs("name", EscapeForDisplay(localName), EscapeForDisplay(centralName));
+    }
+}
+
+// The working entry's name as its central header stores it (the stream position kept).
+std::string TExtractionRun::CentralRawName()
+{
+    TStream& stream = *owner_.stream_;
+    const int64_t position = stream.Position();
+    stream.SetPosition(static_cast<int64_t>(working_.CentralHeaderOffset + kCentralHeaderSize));
+    std::string name = ReadText(stream, working_.NameLength);
+    stream.SetPosition(position);
+    return name;
 }
 
 bool TExtractionRun::OpenTarget(int index, std::string& fname)
@@ -443,7 +529,7 @@ TExtractionRun::TDecoded TExtractionRun::DecodeData(int64_t dataStart)
     try {
         result = DecodeEntry(*frame_, method, working_.Flags);
     } catch (const EBiggerThanUncompressed&) {
-        return TDecoded::Damaged;
+        return TDecoded::WrongSize;
     }
     if (result == drUnknownMethod) {
         if (!testing_)
@@ -452,10 +538,12 @@ TExtractionRun::TDecoded TExtractionRun::DecodeData(int64_t dataStart)
                                          TMessageIcon::Error);
         return TDecoded::UnknownMethod;
     }
-    if (result != drOk || frame_->Produced() != static_cast<uint64_t>(working_.UncompressedSize))
+    if (result != drOk)
         return TDecoded::Damaged;
+    if (frame_->Produced() != static_cast<uint64_t>(working_.UncompressedSize))
+        return TDecoded::WrongSize;
     if (aes_ && !Authentic())
-        return TDecoded::Damaged;
+        return TDecoded::Unauthentic;
     return TDecoded::Whole;
 }
 
@@ -478,8 +566,10 @@ TExtractionRun::TDecoded TExtractionRun::ReplayDecoded(const TDecodedEntry& deco
         frame_->SetRunDone(frame_->RunDone() + piece);
         TotalPercentDone(PercentOf(frame_->RunDone(), totalBytes_));
     }
-    if (decoded.TooBig || decoded.Result != drOk || produced != size)
+    if (decoded.Result != drOk)
         return TDecoded::Damaged;
+    if (decoded.TooBig || produced != size)
+        return TDecoded::WrongSize;
     return TDecoded::Whole;
 }
 
@@ -536,14 +626,36 @@ void TExtractionRun::Verdict(int index, const std::string& fname, TDecoded decod
     // An AES entry whose password passed the 2-byte verifier and then fails is damaged:
     // a wrong password gets past the verifier only once in 65536 tries.
     if (!working_.IsEncrypted() || aes_ || decoded == TDecoded::UnknownMethod) {
-        if (owner_.OnBadCRC)
-            owner_.OnBadCRC(owner_, crc, working_.Crc32, index);
+        switch (decoded) {
+        case TDecoded::Damaged:
+            ReportBadData(index, kInvalidCompressedData, crc);
+            break;
+        case TDecoded::WrongSize:
+            ReportBadData(index, kWrongDecodedSize, crc);
+            break;
+        case TDecoded::Unauthentic:
+            ReportBadData(index, kNotAuthentic, crc);
+            break;
+        case TDecoded::Whole:
+        case TDecoded::UnknownMethod:
+            if (owner_.OnBadCRC)
+                owner_.OnBadCRC(owner_, crc, working_.Crc32, index);
+            break;
+        }
     } else if (AskForAnotherPassword(owner_, index)) {
         retry_ = true;
     } else {
         // The bytes were produced already, so the run's total keeps them.
         Skip(skipBadPassword, working_.StoredName(), index, false);
     }
+}
+
+void TExtractionRun::ReportBadData(int index, const char* reason, uint32_t crc)
+{
+    if (owner_.OnBadData)
+        owner_.OnBadData(owner_, index, reason);
+    else if (owner_.OnBadCRC)
+        owner_.OnBadCRC(owner_, crc, working_.Crc32, index);
 }
 
 void TExtractionRun::Skip(TSkipReason reason, const std::string& name, int index, bool lowerTotal)

@@ -29,6 +29,13 @@ struct TDecodedEntry;
 class TVOZEvOvo;
 class TZipHeaderInfo;
 
+// Why an entry's data is damaged (TVOZEvOvo::OnBadData).
+inline constexpr const char* kInvalidCompressedData = "invalid compressed data";
+inline constexpr const char* kWrongDecodedSize = "the data does not decode to its stated size";
+inline constexpr const char* kNotAuthentic = "the data fails its authentication code";
+inline constexpr const char* kNoLocalHeader = "no local header at its offset";
+inline constexpr const char* kNoName = "the entry has no name";
+
 class TExtractionRun : private TDecompressHost {
 public:
     // What a test run tells about each entry it takes, in view order (see
@@ -72,16 +79,20 @@ private:
     void ProcessDirectoryEntry(int index, const std::string& folder);
     void ProcessFileEntry(int index, std::string fname);
     int64_t LocateData();
+    void CompareLocalHeader(const uint8_t* local);
+    std::string CentralRawName();
     bool OpenTarget(int index, std::string& fname);
     bool OverwriteAllowed(int index, std::string& fname);
     // How an entry's data decoded (DecodeData).
-    enum class TDecoded { Whole, Damaged, UnknownMethod };
+    enum class TDecoded { Whole, Damaged, WrongSize, Unauthentic, UnknownMethod };
     TDecoded DecodeData(int64_t dataStart);
     std::unique_ptr<TDecodeAhead> StartDecodeAhead();
     TDecoded ReplayDecoded(const TDecodedEntry& decoded);
     bool Authentic();
     void CloseOutput(bool whole);
     void Verdict(int index, const std::string& fname, TDecoded decoded, uint32_t crc);
+    // Reports damaged data through OnBadData, or OnBadCRC when that has no handler.
+    void ReportBadData(int index, const char* reason, uint32_t crc);
     void Skip(TSkipReason reason, const std::string& name, int index, bool lowerTotal);
 
     TVOZEvOvo& owner_;

@@ -70,14 +70,7 @@ template <typename Bytes>
 Bytes ReadUpTo(TStream& stream, uint16_t length)
 {
     Bytes bytes(length, 0);
-    int64_t got = 0;
-    while (got < length) {
-        const int64_t n = stream.Read(bytes.data() + got, length - got);
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    bytes.resize(static_cast<size_t>(got));
+    bytes.resize(static_cast<size_t>(stream.ReadUpTo(bytes.data(), length)));
     return bytes;
 }
 
@@ -136,6 +129,7 @@ void TVOZEvOvo::SetZipName(const std::string& value)
     }
     zipName_ = name;
     FreeLists();
+    findings_.Clear();
     readStamp_.reset();
     endCentral_.Reset();
     CloseStream();
@@ -205,6 +199,7 @@ void TVOZEvOvo::CloseArchive()
 {
     CloseStream();
     FreeLists();
+    findings_.Clear();
     endCentral_.Reset();
     readStamp_.reset();
     scanning_ = false;
@@ -246,6 +241,8 @@ void TVOZEvOvo::Assign(const TVOZEvOvo& other)
     OnGetNextDisk = other.OnGetNextDisk;
     OnUnZipComplete = other.OnUnZipComplete;
     OnUnsafeLink = other.OnUnsafeLink;
+    OnBadData = other.OnBadData;
+    OnFinding = other.OnFinding;
 }
 
 void TVOZEvOvo::SetNameEncoding(platform::TNameEncoding value)
@@ -689,10 +686,48 @@ bool TVOZEvOvo::EndRecordUsable(TStream& stream, bool isCopy)
     return true;
 }
 
+// What the end record declared, kept for the findings of a finished read (a rebuild
+// by scanning replaces the record's values).
+struct TVOZEvOvo::TDeclaredEnd {
+    bool found = false;
+    // The directory lies in this one file, so its place can be checked against the
+    // file's bytes.
+    bool singleFile = false;
+    bool zip64 = false;
+    uint64_t entries = 0;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+    // Where the directory must end: at the Zip64 end record or the classic one.
+    uint64_t recordStart = 0;
+};
+
+// Where the central headers read in the last pass lay (positions in the archive file).
+struct TVOZEvOvo::THeaderSpan {
+    bool any = false;
+    uint64_t first = 0;  // the first header read
+    uint64_t end = 0;    // just past the last header read, its comment included
+    uint16_t lastComment = 0;
+    std::string lastName;
+};
+
+namespace {
+
+// The 4 bytes at position (0 when the stream ends before), the position kept.
+uint32_t SignatureAt(TStream& stream, int64_t position)
+{
+    TPositionKeeper keep(stream);
+    stream.SetPosition(position);
+    const std::vector<uint8_t> bytes = ReadBytes(stream, 4);
+    return bytes.size() == 4 ? GetU32(bytes.data()) : 0;
+}
+
+}  // namespace
+
 void TVOZEvOvo::ReadDirectoryFromStream()
 {
     readStamp_ = StampOfOpenFile();
     FreeLists();
+    findings_.Clear();
     // Scanning describes the read in progress: a new read starts from the directory.
     scanning_ = false;
     sharedHeaderClaim_ = {};
@@ -716,6 +751,19 @@ void TVOZEvOvo::ReadDirectoryFromStream()
     }
     const bool fromCopy = copy != nullptr;
     TStream* directory = fromCopy ? copy.get() : stream_.get();
+
+    TDeclaredEnd declared;
+    if (found) {
+        declared.found = true;
+        declared.singleFile = !fromCopy && endCentral_.ThisDisk == 0 && endCentral_.CommentOffset >= 22;
+        declared.zip64 = endCentral_.Zip64 == TZip64EndState::Applied;
+        declared.entries = endCentral_.TotalEntries;
+        declared.offset = endCentral_.CentralOffset;
+        declared.size = endCentral_.CentralSize;
+        declared.recordStart = static_cast<uint64_t>(declared.zip64 ? endCentral_.Zip64Position
+                                                                    : endCentral_.CommentOffset - 22);
+        CheckZip64Agreement();
+    }
 
     if (found) {
         currentDisk_ = fromCopy ? 0 : endCentral_.ThisDisk;
@@ -742,7 +790,7 @@ void TVOZEvOvo::ReadDirectoryFromStream()
             if (IncompleteZipMode == izAssumeMulti)
                 throw EIncompleteZip("Incomplete Zip File");
         }
-        if (!RebuildByScanning())
+        if (!RebuildByScanning("no end record"))
             FailBadZip();
         directory = stream_.get();
     }
@@ -756,7 +804,10 @@ void TVOZEvOvo::ReadDirectoryFromStream()
         window = ReadTail(*stream_);
     if (window)
         directory = window.get();
-    ReadCentralHeaders(directory, fromCopy);
+    THeaderSpan span;
+    ReadCentralHeaders(directory, fromCopy, declared, span);
+    CheckDirectoryShape(declared, span);
+    CheckEntryPlaces(!fromCopy && endCentral_.ThisDisk == 0);
     CheckOverlap();
 
     // The part holding the archive comment may not be at hand later: read it now.
@@ -794,7 +845,8 @@ std::unique_ptr<TStream> TVOZEvOvo::ReadTail(TStream& stream)
 
 // Reads the central headers into the master list. Returns when the list is complete;
 // raises when the archive cannot be read (the component is then closed).
-bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
+bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy, const TDeclaredEnd& declared,
+                                   THeaderSpan& span)
 {
     // Comments of a multi-disk set (or read from a directory copy) are loaded with
     // the headers, since that file may not be at hand later.
@@ -811,6 +863,7 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
     for (;;) {
         // One pass over the headers; a rebuild by scanning starts a new pass.
         bool restart = false;
+        span = {};
         TMasterListBuilder builder;
         // The header read last and the extra field length it claimed: when the next
         // header is not where that length says, the extra field was not really there.
@@ -818,10 +871,21 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
         uint16_t pendingExtra = 0;
         std::unique_ptr<TZipHeaderInfo> dropped;
         std::unordered_set<const TZipHeaderInfo*> completed;
+        // Bytes put in front of an archive (a program, a header of some other tool)
+        // leave every offset its directory holds short by their length, the directory's
+        // own offset included. When the first central header a rebuilt list meets names
+        // no entry found, but would with that difference added, every header is taken
+        // with it added.
+        const int64_t frontBytes = scanning_ && declared.found
+                                       ? static_cast<int64_t>(endCentral_.CentralOffset - declared.offset)
+                                       : 0;
+        std::optional<int64_t> shift;
         const uint64_t headerCount = scanning_ ? static_cast<uint64_t>(master_->Count()) : endCentral_.TotalEntries;
         // Writers of more than 65535 entries leave a count that wrapped or saturated;
-        // headers that still follow inside the declared directory are read too.
-        const bool mayReadOn = !scanning_ && !fromCopy && endCentral_.ThisDisk == 0;
+        // headers that still follow inside the declared directory are read too. A
+        // rebuilt list takes every central header that follows the entries found: one
+        // that names no entry found tells which entry is missing.
+        const bool mayReadOn = scanning_ || (!fromCopy && endCentral_.ThisDisk == 0);
         const int64_t directoryEnd = static_cast<int64_t>(endCentral_.CentralOffset + endCentral_.CentralSize);
         // A large directory takes a while: the window repaints meanwhile, and a cancel
         // ends the read. The clock is looked at every 256 headers read or tried, so a
@@ -845,19 +909,37 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
                 pendingEntry->CentralExtra.clear();
                 directory->Seek(-static_cast<int64_t>(pendingExtra), soCurrent);
                 ok = entry->LoadCentral(directory, next);
+                if (ok)
+                    AddFinding(TFindingKind::ExtraField, pendingEntry->StoredName(),
+                               finding_text::ExtraNotThere(pendingExtra));
             }
             pendingExtra = 0;
             pendingEntry = nullptr;
 
             // Past the count, only headers inside the declared directory are taken.
-            if (ok && beyondCount &&
+            if (ok && beyondCount && !scanning_ &&
                 static_cast<int64_t>(entry->CentralHeaderOffset) + static_cast<int64_t>(kCentralHeaderSize) >
                     directoryEnd)
                 break;
             if (!ok) {
                 if (scanning_ || beyondCount)
                     break;  // the scanned list stands
-                if (MultiMode() != mmNone || !RebuildByScanning())
+                const int64_t at = directory->Position();
+                // An encrypted directory starts with the archive extra data record.
+                if (i == 0 && SignatureAt(*directory, at) == kArchiveExtraDataSignature)
+                    throw EEncryptedDirectory();
+                // Headers that end where the directory does were simply fewer than the
+                // count says (a finding of its own); anything else is a header missing.
+                const bool countTooHigh =
+                    i > 0 && (at == directoryEnd ||
+                              SignatureAt(*directory, at) == kEndCentralSignature ||
+                              SignatureAt(*directory, at) == kZip64EndSignature);
+                if (!countTooHigh)
+                    AddFinding(TFindingKind::HeaderSignature, std::string(),
+                               finding_text::CentralSignature(static_cast<uint64_t>(at)));
+                if (MultiMode() != mmNone ||
+                    !RebuildByScanning(countTooHigh ? "the end record declares more entries than the directory holds"
+                                                    : "a central header is missing"))
                     FailBadZip();
                 directory = stream_.get();
                 restart = true;
@@ -878,7 +960,21 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
                 // points at it; a later header claiming the same local header would
                 // put its name on another entry's data.
                 int index = 0;
-                if (master_->Find(entry.get(), index) && completed.insert(master_->Get(index)).second) {
+                if (!shift) {
+                    int probe = 0;
+                    shift = frontBytes > 0 && !FindNamedEntry(*master_, *entry, 0, probe) &&
+                                    FindNamedEntry(*master_, *entry, frontBytes, probe)
+                                ? frontBytes
+                                : 0;
+                    if (*shift != 0)
+                        AddFinding(TFindingKind::DirectoryOffset, std::string(),
+                                   finding_text::FrontBytes(static_cast<uint64_t>(*shift)));
+                }
+                const bool known = FindNamedEntry(*master_, *entry, *shift, index);
+                if (!known)
+                    AddFinding(TFindingKind::MissingEntry, entry->StoredName(),
+                               finding_text::MissingEntry(entry->LocalHeaderOffset));
+                if (known && completed.insert(master_->Get(index)).second) {
                     TZipHeaderInfo* scanned = master_->Get(index);
                     const uint64_t localOffset = scanned->LocalHeaderOffset;
                     scanned->Assign(*entry);
@@ -893,7 +989,7 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
                     break;
                 sharedHeaderClaim_ = {std::max<uint64_t>(endCentral_.TotalEntries, uint64_t(i) + 1),
                                       entry->DiskStart, entry->LocalHeaderOffset};
-                if (!RebuildByScanning())
+                if (!RebuildByScanning("two central headers name one local header"))
                     FailBadZip();
                 directory = stream_.get();
                 restart = true;
@@ -901,10 +997,18 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
             }
 
             UseUnicodePath(*read);
+            MakeAttributeFolderADirectory(*read);
             if (loadComments && read->CommentLength != 0 && read != dropped.get())
                 read->SetLoadedComment(CommentFromHeader(*read, ReadText(*directory, read->CommentLength)));
             else if (read->CommentLength != 0)
                 directory->Seek(read->CommentLength, soCurrent);
+            if (!span.any) {
+                span.any = true;
+                span.first = read->CentralHeaderOffset;
+            }
+            span.end = static_cast<uint64_t>(directory->Position());
+            span.lastComment = read->CommentLength;
+            span.lastName = read->StoredName();
             if (read->CentralExtraLength != 0) {
                 pendingExtra = read->CentralExtraLength;
                 pendingEntry = read;
@@ -918,11 +1022,22 @@ bool TVOZEvOvo::ReadCentralHeaders(TStream*& directory, bool fromCopy)
     }
 }
 
+bool TVOZEvOvo::FindNamedEntry(const TSortedZip& rebuilt, const TZipHeaderInfo& entry, int64_t shift, int& index)
+{
+    if (shift == 0)
+        return rebuilt.Find(&entry, index);
+    TZipHeaderInfo moved;
+    moved.DiskStart = entry.DiskStart;
+    moved.LocalHeaderOffset = entry.LocalHeaderOffset + static_cast<uint64_t>(shift);
+    return rebuilt.Find(&moved, index);
+}
+
 // Sharing bytes between entries is how an archive is built to expand far beyond its
 // size; no sound writer does it. The verdict is taken on the list as it now stands, so
 // that also the central sizes a rebuilt list took over are checked.
 void TVOZEvOvo::CheckOverlap()
 {
+    DropMissingDescriptors();
     overlap_ = CheckEntrySpans(*master_);
     JudgeSharedHeaderClaim(*master_, sharedHeaderClaim_, overlap_);
     sharedHeaderClaim_ = {};
@@ -932,7 +1047,7 @@ void TVOZEvOvo::CheckOverlap()
     }
 }
 
-bool TVOZEvOvo::RebuildByScanning()
+bool TVOZEvOvo::RebuildByScanning(const std::string& why)
 {
     if (scanDone_)
         return false;
@@ -946,6 +1061,12 @@ bool TVOZEvOvo::RebuildByScanning()
                                         [this] { ProcessMessagesAndCheckCancel(); });
     if (!found)
         return false;
+    // Local headers with masked values stand in for entries whose directory is
+    // encrypted: listing them would show placeholders as the archive's contents.
+    for (int i = 0; i < master_->Count(); ++i)
+        if (master_->Get(i)->Flags & kFlagMaskedLocal)
+            throw EEncryptedDirectory();
+    AddFinding(TFindingKind::Rebuilt, std::string(), finding_text::Rebuilt(why));
     endCentral_.ThisDisk = 0;
     currentDisk_ = 0;
     endCentral_.CentralOffset = static_cast<uint64_t>(stream_->Position());
@@ -953,6 +1074,174 @@ bool TVOZEvOvo::RebuildByScanning()
     diskCount_ = 1;
     SetMultiMode(mmNone);
     return true;
+}
+
+void TVOZEvOvo::AddFinding(TFindingKind kind, const std::string& entry, std::string text)
+{
+    TDirectoryFinding finding{kind, entry, std::move(text)};
+    if (findings_.Add(finding) && OnFinding)
+        OnFinding(*this, finding);
+}
+
+void TVOZEvOvo::CheckZip64Agreement()
+{
+    const TEndCentral& end = endCentral_;
+    if (end.Zip64 == TZip64EndState::Broken)
+        AddFinding(TFindingKind::Zip64Disagrees, std::string(), finding_text::Zip64Broken());
+    if (end.Zip64 != TZip64EndState::Applied)
+        return;
+    // A classic field that holds its largest value defers to the Zip64 record; any
+    // other value must be the same.
+    const auto compare = [this](const char* what, uint64_t zip64, uint64_t classic, uint64_t deferred) {
+        if (classic != deferred && classic != zip64)
+            AddFinding(TFindingKind::Zip64Disagrees, std::string(),
+                       finding_text::Zip64Disagrees(what, zip64, classic));
+    };
+    compare("the entry count", end.TotalEntries, end.ClassicTotalEntries, 0xFFFF);
+    compare("the directory's size", end.CentralSize, end.ClassicCentralSize, 0xFFFFFFFFu);
+    compare("the directory's offset", end.CentralOffset, end.ClassicCentralOffset, 0xFFFFFFFFu);
+}
+
+// The findings on the directory as a whole, once its headers are read: the count the
+// end record declares against the entries found, and, for a directory in this one
+// file, where its headers lay against where the end record puts them.
+void TVOZEvOvo::CheckDirectoryShape(const TDeclaredEnd& declared, const THeaderSpan& span)
+{
+    if (!declared.found)
+        return;
+    const uint64_t found = static_cast<uint64_t>(master_->Count());
+    // Without a Zip64 record a count of 65,536 entries or more wrapped or saturated.
+    const bool countAgrees = declared.zip64 ? found == declared.entries
+                                            : ((found & 0xFFFF) == declared.entries ||
+                                               (declared.entries == 0xFFFF && found >= 0xFFFF));
+    if (!countAgrees)
+        AddFinding(TFindingKind::EntryCount, std::string(), finding_text::EntryCount(declared.entries, found));
+    if (!declared.singleFile || !span.any)
+        return;
+    if (span.first != declared.offset)
+        AddFinding(TFindingKind::DirectoryOffset, std::string(),
+                   finding_text::DirectoryOffset(span.first, declared.offset));
+    // A rebuilt directory stops reading central headers at the first one that is not
+    // there (a finding of its own): where they end says nothing more.
+    if (rebuilt_)
+        return;
+    const uint64_t taken = span.end - span.first;
+    if (span.end > declared.recordStart) {
+        // The last header runs into the end record: by its comment, or as a whole.
+        if (span.lastComment != 0 && span.end - span.lastComment <= declared.recordStart)
+            AddFinding(TFindingKind::CommentOverrun, span.lastName,
+                       finding_text::CommentOverrun(span.end - declared.recordStart));
+        else
+            AddFinding(TFindingKind::DirectorySize, std::string(), finding_text::DirectorySize(declared.size, taken));
+        return;
+    }
+    // A Zip64 record that could not be used still stands before the end record (a
+    // finding of its own).
+    if (span.end < declared.recordStart && endCentral_.Zip64 != TZip64EndState::Broken) {
+        // A digital signature record may close the directory.
+        const int64_t at = static_cast<int64_t>(span.end);
+        const std::vector<uint8_t> head = [&] {
+            TPositionKeeper keep(*stream_);
+            stream_->SetPosition(at);
+            return ReadBytes(*stream_, 6);
+        }();
+        const bool signature = head.size() == 6 && GetU32(head.data()) == kDigitalSignatureSignature &&
+                               span.end + 6 + GetU16(head.data() + 4) == declared.recordStart;
+        if (!signature)
+            AddFinding(TFindingKind::DirectoryLeftover, std::string(),
+                       finding_text::DirectoryLeftover(declared.recordStart - span.end));
+        return;
+    }
+    if (declared.size != taken)
+        AddFinding(TFindingKind::DirectorySize, std::string(), finding_text::DirectorySize(declared.size, taken));
+}
+
+namespace {
+
+// The extra field's blocks (id, size, data) must fill it exactly.
+void CheckExtraBlocks(const TZipHeaderInfo& entry, std::string& finding)
+{
+    const std::vector<uint8_t>& extra = entry.CentralExtra;
+    if (extra.size() != entry.CentralExtraLength)
+        return;  // cut short: the header itself runs past the directory
+    size_t at = 0;
+    while (at + 4 <= extra.size()) {
+        const size_t blockEnd = at + 4 + GetU16(extra.data() + at + 2);
+        if (blockEnd > extra.size()) {
+            finding = finding_text::ExtraOverrun(extra.size());
+            return;
+        }
+        at = blockEnd;
+    }
+    if (at != extra.size())
+        finding = finding_text::ExtraLeftover(extra.size() - at);
+}
+
+}  // namespace
+
+// Entry by entry: a name, sizes that fit in the file, extra fields that hold together.
+void TVOZEvOvo::CheckEntryPlaces(bool singleFile)
+{
+    const uint64_t fileSize = singleFile ? static_cast<uint64_t>(stream_->Size()) : 0;
+    for (int i = 0; i < master_->Count(); ++i) {
+        const TZipHeaderInfo& entry = *master_->Get(i);
+        const std::string name = entry.StoredName();
+        if (FoundWithoutName(entry))
+            AddFinding(TFindingKind::NamelessEntry, name, finding_text::NamelessEntry(entry.LocalHeaderOffset));
+        // Added in 64 bits: neither term can be near 2^64. A nameless entry has no name
+        // to say which entry this would be about: its own finding covers it.
+        else if (!name.empty() && singleFile && entry.LocalHeaderOffset + kLocalHeaderSize + entry.CompressedSize > fileSize)
+            AddFinding(TFindingKind::ImpossibleSize, name,
+                       finding_text::ImpossibleSize(entry.CompressedSize,
+                                                    fileSize - std::min(fileSize, entry.LocalHeaderOffset)));
+        std::string extra;
+        CheckExtraBlocks(entry, extra);
+        if (!extra.empty())
+            AddFinding(TFindingKind::ExtraField, name, extra);
+    }
+}
+
+bool TVOZEvOvo::LocalDataStart(const TZipHeaderInfo& entry, uint64_t& dataStart)
+{
+    TPositionKeeper keep(*stream_);
+    stream_->SetPosition(static_cast<int64_t>(entry.LocalHeaderOffset));
+    const std::vector<uint8_t> header = ReadBytes(*stream_, kLocalHeaderSize);
+    if (header.size() != kLocalHeaderSize || GetU32(header.data()) != kLocalHeaderSignature)
+        return false;
+    dataStart = entry.LocalHeaderOffset + kLocalHeaderSize + GetU16(header.data() + 26) + GetU16(header.data() + 28);
+    return true;
+}
+
+// Contract: master is in physical order. Only an entry whose central span reaches past
+// the next header by no more than its descriptor is looked at (its local header read
+// to learn where its data really ends), so a sound archive costs nothing here. When
+// its data ends before the next header with no room for a descriptor, the flag is
+// what is wrong, not the entries: it is cleared in memory, so that extraction, the
+// overlap check and a rewrite all follow the bytes.
+void TVOZEvOvo::DropMissingDescriptors()
+{
+    if (endCentral_.ThisDisk != 0 || !stream_)
+        return;
+    const int count = master_->Count();
+    for (int i = 0; i < count; ++i) {
+        TZipHeaderInfo& entry = *master_->Get(i);
+        if (!entry.UsesDescriptor())
+            continue;
+        // What follows the last entry is the directory.
+        const uint64_t next = i + 1 < count ? master_->Get(i + 1)->LocalHeaderOffset : endCentral_.CentralOffset;
+        const uint64_t start = entry.LocalHeaderOffset;
+        if (next < start || start + CentralSpanLength(entry) <= next ||
+            start + CentralSpanLength(entry) - kSmallestDescriptor > next)
+            continue;
+        uint64_t dataStart = 0;
+        if (!LocalDataStart(entry, dataStart))
+            continue;
+        const uint64_t dataEnd = dataStart + entry.CompressedSize;
+        if (dataEnd > next || dataEnd + kSmallestDescriptor <= next)
+            continue;
+        entry.Flags &= static_cast<uint16_t>(~kFlagDescriptor);
+        AddFinding(TFindingKind::MissingDescriptor, entry.StoredName(), finding_text::MissingDescriptor());
+    }
 }
 
 std::string TVOZEvOvo::LoadEntryComment(TStream& stream, TZipHeaderInfo& entry)

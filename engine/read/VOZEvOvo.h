@@ -18,6 +18,7 @@
 #include "format/EndCentral.h"
 #include "format/SortedZip.h"
 #include "base/Stream.h"
+#include "read/DirectoryFindings.h"
 #include "read/OverlapCheck.h"
 #include "read/UserInterfaceHooks.h"
 #include "format/ZipHeaderInfo.h"
@@ -52,6 +53,8 @@ public:
                                                    const std::string& Folder, bool& ExtractAnyway)>;
     using TUnsafeLinkEvent = std::function<void(TVOZEvOvo& Sender, int FileIndex, const std::string& FName,
                                                 const std::string& Target)>;
+    using TBadDataEvent = std::function<void(TVOZEvOvo& Sender, int FileIndex, const std::string& Reason)>;
+    using TFindingEvent = std::function<void(TVOZEvOvo& Sender, const TDirectoryFinding& Finding)>;
 
     TVOZEvOvo();
     virtual ~TVOZEvOvo();
@@ -133,6 +136,14 @@ public:
     // A link entry whose target, resolved from the link's place, leads outside the
     // destination: it was extracted as a regular file holding Target (FName, native).
     TUnsafeLinkEvent OnUnsafeLink;
+    // An entry whose data is damaged rather than its CRC wrong: the data does not decode
+    // ("invalid compressed data"), its local header is not there, or an AES entry fails
+    // its authentication code. Reason says which. Without a handler such an entry is
+    // reported through OnBadCRC, as before.
+    TBadDataEvent OnBadData;
+    // A finding about the archive's directory (Findings) when it is made: while the
+    // directory is read, and while a test or an extraction reads local headers.
+    TFindingEvent OnFinding;
 
     // ---- Environment -----------------------------------------------------------------
     // Dialogs, message boxes, cursor and message processing (see UserInterfaceHooks.h).
@@ -213,6 +224,9 @@ public:
     bool ByteSplit() const { return byteSplit_; }
     // True when the directory in memory was rebuilt from the local headers.
     bool Rebuilt() const { return rebuilt_; }
+    // What reading the directory in memory (and the local headers read since) found
+    // wrong and made up for; empty for a sound archive.
+    const std::vector<TDirectoryFinding>& Findings() const { return findings_.Items(); }
     // True when the directory in memory has entries that overlap (only ever read with
     // ListOverlapping on); EntryOverlaps tells which.
     bool EntriesOverlap() const { return overlap_.Found(); }
@@ -294,6 +308,16 @@ protected:
     TOverlapVerdict overlap_;
     // Two central records named one local header (kept across the rebuild that follows).
     TSharedHeaderClaim sharedHeaderClaim_;
+    TDirectoryFindings findings_;
+
+    // An entry the scan found whose local header has no name (and no central header
+    // gave it one): the scan met bytes that only look like a header, never a folder.
+    bool FoundWithoutName(const TZipHeaderInfo& entry) const
+    {
+        return rebuilt_ && entry.CentralHeaderOffset == 0 && entry.StoredName().empty();
+    }
+    // Keeps a finding (once) and raises OnFinding for it.
+    void AddFinding(TFindingKind kind, const std::string& entry, std::string text);
 
     // Read a comment from stream into the directory in memory, without checking the
     // file again (the writer loads them all before a run).
@@ -311,12 +335,28 @@ private:
     // beside it with a usable end record (the set is read from its last part); false,
     // and nothing changed, when there is none.
     bool SwitchToLastPart();
-    bool ReadCentralHeaders(TStream*& stream, bool fromCopy);
+    struct TDeclaredEnd;
+    struct THeaderSpan;
+    // Finds the entry of a rebuilt list whose local header the central header entry
+    // names, its offset moved by shift.
+    static bool FindNamedEntry(const TSortedZip& rebuilt, const TZipHeaderInfo& entry, int64_t shift, int& index);
+    bool ReadCentralHeaders(TStream*& stream, bool fromCopy, const TDeclaredEnd& declared, THeaderSpan& span);
     // The rest of the stream from its position, in memory; none when it is empty or
     // larger than kDirectoryInMemoryLimit.
     static std::unique_ptr<TStream> ReadTail(TStream& stream);
     static constexpr int64_t kDirectoryInMemoryLimit = int64_t(64) << 20;
-    bool RebuildByScanning();
+    // why: what made the rebuild necessary, for its finding.
+    bool RebuildByScanning(const std::string& why);
+    // The findings a finished read makes on the directory as a whole (see VOZEvOvo.cpp).
+    void CheckDirectoryShape(const TDeclaredEnd& declared, const THeaderSpan& span);
+    void CheckEntryPlaces(bool singleFile);
+    // Where the entry's data starts by its local header; false when no local header is
+    // at its offset.
+    bool LocalDataStart(const TZipHeaderInfo& entry, uint64_t& dataStart);
+    void CheckZip64Agreement();
+    // Entries whose central header sets the descriptor flag while no descriptor can
+    // follow their data lose the flag (with a finding), before the overlap check.
+    void DropMissingDescriptors();
     // Takes the overlap verdict on the list just read; refuses an overlapping archive
     // unless ListOverlapping asks to read it for listing.
     void CheckOverlap();

@@ -63,8 +63,9 @@ TEST_F(CliBombs, OverlappingArchivesAreRefusedByTestAndExtractAndListedWithAWarn
         EXPECT_EQ(test.exitCode, 3) << test.err;
         EXPECT_NE(test.err.find(message), std::string::npos) << test.err;
 
+        // Listed, and still damage: never success.
         const auto list = Cli(std::string("list -v ") + row.name);
-        EXPECT_EQ(list.exitCode, 0) << list.err;
+        EXPECT_EQ(list.exitCode, 1) << list.err;
         EXPECT_NE(list.err.find(message + "; listed only"), std::string::npos) << list.err;
         EXPECT_NE(list.out.find(std::to_string(row.listed) + (row.listed == 1 ? " entry" : " entries")),
                   std::string::npos)

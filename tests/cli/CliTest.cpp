@@ -833,7 +833,7 @@ TEST_F(CliTest, BadInputGivesTheDocumentedExitCodeAndNamesTheFile)
         {"extract tree -d o", 3, "quiba-cli: tree: is a folder"},
         {"add tree tree/a.txt", 3, "quiba-cli: tree: is a folder"},
         {"test junk.zip", 3, "quiba-cli: junk.zip: Not a valid zip file"},
-        {"list empty.zip", 0, ""},  // an empty file is an archive without entries
+        {"list empty.zip", 3, "quiba-cli: empty.zip: Not a valid zip file! (the file is empty)"},
         {"add junk.zip tree/a.txt", 3, "quiba-cli: junk.zip: Not a valid zip file"},
         {"list --frob good.zip", 2, "unknown option '--frob'"},
         {"extract -Z good.zip", 2, "unknown option '-Z'"},
