@@ -3,7 +3,12 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
+#include <clocale>
+#include <locale.h>
+
 #include "FormatErrors.h"
+#include "GzipSource.h"
 
 namespace quiba::formats {
 
@@ -70,11 +75,43 @@ const char* FormatName(int code)
     }
 }
 
+la_ssize_t ReadGzip(archive* a, void* source, const void** data)
+{
+    auto& gzip = *static_cast<TGzipSource*>(source);
+    size_t size = 0;
+    if (!gzip.Read(*data, size)) {
+        archive_set_error(a, EIO, "%s", gzip.Error().c_str());
+        return -1;
+    }
+    return static_cast<la_ssize_t>(size);
+}
+
 }  // namespace
+
+class TArchiveReader::TUtf8Scope {
+public:
+    explicit TUtf8Scope(void* locale)
+    {
+        if (locale)
+            previous_ = uselocale(static_cast<locale_t>(locale));
+    }
+    ~TUtf8Scope()
+    {
+        if (previous_)
+            uselocale(previous_);
+    }
+    TUtf8Scope(const TUtf8Scope&) = delete;
+    TUtf8Scope& operator=(const TUtf8Scope&) = delete;
+
+private:
+    locale_t previous_ = nullptr;
+};
 
 TArchiveReader::TArchiveReader(const std::vector<std::string>& volumes, const std::string& password)
     : volumes_(volumes)
 {
+    utf8Locale_ = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    const TUtf8Scope utf8(utf8Locale_);
     for (const std::string& v : volumes_)
         volumeNames_.push_back(v.c_str());
     volumeNames_.push_back(nullptr);
@@ -84,17 +121,26 @@ TArchiveReader::TArchiveReader(const std::vector<std::string>& volumes, const st
     // compressed either is no archive at all (the first failure says why).
     const std::string firstError = ErrorText();
     Close();
-    if (OpenWith(true, password) && archive_filter_code(archive_, 0) != ARCHIVE_FILTER_NONE) {
+    if (OpenWith(true, password) && (gzip_ || archive_filter_code(archive_, 0) != ARCHIVE_FILTER_NONE)) {
         raw_ = true;
         return;
     }
     Close();
+    FreeLocale();
     throw EArchiveUnreadable(firstError);
 }
 
 TArchiveReader::~TArchiveReader()
 {
     Close();
+    FreeLocale();
+}
+
+void TArchiveReader::FreeLocale()
+{
+    if (utf8Locale_)
+        freelocale(static_cast<locale_t>(utf8Locale_));
+    utf8Locale_ = nullptr;
 }
 
 bool TArchiveReader::OpenWith(bool raw, const std::string& password)
@@ -105,7 +151,7 @@ bool TArchiveReader::OpenWith(bool raw, const std::string& password)
     EnableFormats(archive_, raw);
     if (!password.empty())
         archive_read_add_passphrase(archive_, password.c_str());
-    if (archive_read_open_filenames(archive_, volumeNames_.data(), kReadBlockSize) != ARCHIVE_OK)
+    if (OpenInput() != ARCHIVE_OK)
         return false;
     const int r = archive_read_next_header(archive_, &entry_);
     if (r == ARCHIVE_EOF) {
@@ -114,6 +160,18 @@ bool TArchiveReader::OpenWith(bool raw, const std::string& password)
     }
     firstPending_ = r >= ARCHIVE_WARN;
     return firstPending_;
+}
+
+int TArchiveReader::OpenInput()
+{
+    gzip_.reset();
+    if (volumes_.size() == 1 && TGzipSource::IsGzip(volumes_[0])) {
+        gzip_ = std::make_unique<TGzipSource>(volumes_[0]);
+        if (!gzip_->Good())
+            return ARCHIVE_FATAL;
+        return archive_read_open(archive_, gzip_.get(), nullptr, ReadGzip, nullptr);
+    }
+    return archive_read_open_filenames(archive_, volumeNames_.data(), kReadBlockSize);
 }
 
 void TArchiveReader::Close()
@@ -132,6 +190,7 @@ TArchiveReader::THeader TArchiveReader::Next()
     }
     if (empty_)
         return THeader::End;
+    const TUtf8Scope utf8(utf8Locale_);
     for (;;) {
         const int r = archive_read_next_header(archive_, &entry_);
         if (r == ARCHIVE_EOF)
@@ -180,6 +239,8 @@ std::string TArchiveReader::FormatLabel() const
             continue;
         label = label.empty() ? suffix : label + "." + suffix;
     }
+    if (gzip_)
+        label = label.empty() ? "gz" : label + ".gz";
     if (raw_)
         return label;
     const std::string format = FormatName(archive_format(archive_));
@@ -208,6 +269,8 @@ std::string TArchiveReader::EncryptionName() const
 
 uint64_t TArchiveReader::BytesConsumed() const
 {
+    if (gzip_)
+        return gzip_->Consumed();
     const la_int64_t n = archive_filter_bytes(archive_, -1);
     return n > 0 ? static_cast<uint64_t>(n) : 0;
 }

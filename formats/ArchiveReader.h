@@ -17,6 +17,8 @@ struct archive_entry;
 
 namespace quiba::formats {
 
+class TGzipSource;
+
 class TArchiveReader {
 public:
     // Opens the volumes (one file, or the parts of a set in order). password, when not
@@ -54,17 +56,26 @@ public:
     uint64_t BytesConsumed() const;
 
 private:
+    // Names stored in UTF-16 (7z, xar, Joliet) are turned into bytes in the thread's
+    // character set: while libarchive reads a header, that is UTF-8 whatever the
+    // program's locale, so no name is lost in the "C" locale.
+    class TUtf8Scope;
+    void* utf8Locale_ = nullptr;
     archive* archive_ = nullptr;
     archive_entry* entry_ = nullptr;
     // Kept for the life of the reader: libarchive holds the pointers.
     std::vector<std::string> volumes_;
     std::vector<const char*> volumeNames_;
+    // A lone gzip file is decompressed by zlib, which checks its CRC (GzipSource.h).
+    std::unique_ptr<TGzipSource> gzip_;
     bool raw_ = false;
     // The first header is read when opening (it decides the format); Next gives it.
     bool firstPending_ = false;
     bool empty_ = false;
 
     bool OpenWith(bool raw, const std::string& password);
+    int OpenInput();
+    void FreeLocale();
     void Close();
 };
 

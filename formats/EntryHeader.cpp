@@ -24,11 +24,41 @@ TOtherEntryType TypeOf(archive_entry* header)
     }
 }
 
-// The UTF-8 form when libarchive can make one (it converts from the archive's
-// character set), else the bytes as stored.
-std::string Text(const char* utf8, const char* raw)
+// UTF-8 from the wide form libarchive keeps for formats that store UTF-16 names (7z,
+// xar, iso9660 Joliet), which it cannot turn into bytes in the "C" locale.
+std::string Utf8FromWide(const wchar_t* wide)
 {
-    return utf8 ? utf8 : raw ? raw : "";
+    std::string text;
+    for (; *wide; ++wide) {
+        const auto c = static_cast<uint32_t>(*wide);
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if (c < 0x800) {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            text += static_cast<char>(0xE0 | (c >> 12));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | (c >> 18));
+            text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
+// The UTF-8 form when libarchive can make one (it converts from the archive's
+// character set), else the bytes as stored, else the wide form.
+std::string Text(const char* utf8, const char* raw, const wchar_t* wide)
+{
+    if (utf8)
+        return utf8;
+    if (raw)
+        return raw;
+    return wide ? Utf8FromWide(wide) : std::string();
 }
 
 }  // namespace
@@ -37,7 +67,8 @@ TOtherEntry EntryFromHeader(archive_entry* header)
 {
     TOtherEntry entry;
     entry.Type = TypeOf(header);
-    entry.Name = Text(archive_entry_pathname_utf8(header), archive_entry_pathname(header));
+    entry.Name = Text(archive_entry_pathname_utf8(header), archive_entry_pathname(header),
+                      archive_entry_pathname_w(header));
     while (entry.Name.size() > 1 && entry.Name.back() == '/')
         entry.Name.pop_back();
     if (archive_entry_size_is_set(header) && archive_entry_size(header) > 0)
@@ -46,9 +77,11 @@ TOtherEntry EntryFromHeader(archive_entry* header)
         entry.Modified = archive_entry_mtime(header);
     entry.Permissions = archive_entry_perm(header) & 07777;
     if (entry.Type == TOtherEntryType::SymLink)
-        entry.LinkTarget = Text(archive_entry_symlink_utf8(header), archive_entry_symlink(header));
+        entry.LinkTarget = Text(archive_entry_symlink_utf8(header), archive_entry_symlink(header),
+                                archive_entry_symlink_w(header));
     else if (entry.Type == TOtherEntryType::HardLink)
-        entry.LinkTarget = Text(archive_entry_hardlink_utf8(header), archive_entry_hardlink(header));
+        entry.LinkTarget = Text(archive_entry_hardlink_utf8(header), archive_entry_hardlink(header),
+                                archive_entry_hardlink_w(header));
     entry.Encrypted = archive_entry_is_encrypted(header) != 0;
     return entry;
 }

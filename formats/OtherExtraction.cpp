@@ -107,7 +107,10 @@ bool TOtherExtraction::Extract(TArchiveReader& reader, int index)
         // A hard link may carry the data itself (pax); then it is a file like any other.
         if (entry.Size == 0)
             return ExtractHardLink(index, target);
-        return ExtractFile(reader, index, target);
+        if (!ExtractFile(reader, index, target))
+            return false;
+        FillEarlierLinks(index, target);
+        return true;
     case TOtherEntryType::File:
         return ExtractFile(reader, index, target);
     default:
@@ -228,12 +231,16 @@ bool TOtherExtraction::ExtractFile(TArchiveReader& reader, int index, const std:
         return false;
     }
     out.reset();
+    written_.insert(target);
     ApplyMetadata(entry, target);
     return true;
 }
 
 bool TOtherExtraction::ExtractFolder(int index, const std::string& target)
 {
+    // "." (an iso9660 image's root, "./" in a tar): the destination keeps its own mode.
+    if (target == destDir_)
+        return false;
     std::error_code ec;
     fs::create_directories(target, ec);
     if (KindAt(target) != platform::TPathKind::Directory) {
@@ -298,8 +305,15 @@ bool TOtherExtraction::ExtractHardLink(int index, const std::string& target)
     if (!MakeParentFolders(index, target))
         return false;
     auto out = OpenTarget(index, target);
-    if (!out)
+    if (!out || !CopyFile(index, source, std::move(out), target))
         return false;
+    ApplyMetadata(entry, target);
+    return true;
+}
+
+bool TOtherExtraction::CopyFile(int index, const std::string& source, std::unique_ptr<TStream> out,
+                                const std::string& target)
+{
     try {
         platform::TFileStream in(platform::FromNativePath(source), platform::fmOpenRead);
         std::vector<char> block(kCopyBlock);
@@ -320,9 +334,21 @@ bool TOtherExtraction::ExtractHardLink(int index, const std::string& target)
         Fail(index, "cannot be written: " + e.Message());
         return false;
     }
-    out.reset();
-    ApplyMetadata(entry, target);
+    written_.insert(target);
     return true;
+}
+
+void TOtherExtraction::FillEarlierLinks(int index, const std::string& target)
+{
+    // cpio stores a file's data with the last of its links; the earlier ones, written
+    // empty before it came, get it now.
+    const TOtherEntry& entry = owner_.Entries()[static_cast<size_t>(index)];
+    const std::string earlier = Destination(entry.LinkTarget);
+    std::error_code ec;
+    if (earlier == target || written_.count(earlier) == 0 || fs::file_size(earlier, ec) != 0 || ec)
+        return;
+    if (auto out = CreateOutputFile(earlier, false))
+        CopyFile(index, target, std::move(out), earlier);
 }
 
 void TOtherExtraction::ApplyMetadata(const TOtherEntry& entry, const std::string& target) const

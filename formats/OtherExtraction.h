@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ private:
     // A writable stream at target under the overwrite rules; nothing when the entry is
     // skipped (reported).
     std::unique_ptr<TStream> OpenTarget(int index, const std::string& target);
+    // Copies the file at source into out (a new file at target); false when it failed
+    // (reported, target removed).
+    bool CopyFile(int index, const std::string& source, std::unique_ptr<TStream> out, const std::string& target);
+    void FillEarlierLinks(int index, const std::string& target);
     bool OverwriteAllowed(int index, const std::string& target);
     bool MakeParentFolders(int index, const std::string& target);
     void ApplyMetadata(const TOtherEntry& entry, const std::string& target) const;
@@ -52,6 +57,8 @@ private:
 
     TOtherArchive& owner_;
     std::string destDir_;
+    // The files this run wrote (native paths).
+    std::set<std::string> written_;
     struct TDeferred {
         int index;
         std::string target;
