@@ -187,6 +187,69 @@ TEST_F(OtherArchiveTest, ALoneCompressedFileIsOneEntryNamedWithoutItsSuffix)
     }
 }
 
+// RAR 4 archives with stored entries, written by hand after the format's technical note
+// (no RAR writer is free software): one archive, and a set of two volumes whose one file
+// is split across them. 7-Zip reads both as sound.
+const char* const kRarWriter = R"(import struct, sys, zlib
+def block(head_type, flags, body):
+    size = 7 + len(body)
+    h = struct.pack('<BHH', head_type, flags, size) + body
+    return struct.pack('<H', zlib.crc32(h) & 0xFFFF) + h
+def dostime(y, mo, d, h, mi, s):
+    return ((y - 1980) << 25) | (mo << 21) | (d << 16) | (h << 11) | (mi << 5) | (s // 2)
+def file_block(name, data, flags=0, crc=None, total=None):
+    n = name.encode()
+    body = struct.pack('<IIBIIBBHI', len(data), total if total is not None else len(data), 3,
+                       crc if crc is not None else zlib.crc32(data), dostime(2022, 1, 2, 3, 4, 6), 20, 0x30, len(n), 0o100644) + n
+    return block(0x74, 0x8000 | flags, body) + data
+MARK = b'Rar!\x1a\x07\x00'
+def archive(files, volume_flags=0, end_flags=0):
+    out = MARK + block(0x73, volume_flags, b'\0' * 6)
+    for f in files: out += f
+    return out + block(0x7b, 0x4000 | end_flags, b'')
+what = sys.argv[1]
+if what == 'single':
+    open('single.rar', 'wb').write(archive([file_block('a.txt', b'hello rar\n'), file_block('dir/b.txt', b'second file\n' * 100)]))
+else:
+    data = bytes(range(256)) * 40
+    first, second = data[:6000], data[6000:]
+    open('set.part1.rar', 'wb').write(archive([file_block('big.bin', first, 0x02, zlib.crc32(first), len(data))], 0x0001 | 0x0100 | 0x0010, 0x0001))
+    open('set.part2.rar', 'wb').write(archive([file_block('big.bin', second, 0x01, zlib.crc32(data), len(data))], 0x0001 | 0x0010, 0))
+    open('big.bin.expected', 'wb').write(data)
+)";
+
+TEST_F(OtherArchiveTest, HandMadeRarArchivesAndVolumeSetsAreRead)
+{
+    WriteFile(dir / "mkrar.py", kRarWriter);
+    Make("single.rar", "python3 mkrar.py single && python3 mkrar.py set");
+    TOtherArchive single(volumes);
+    single.Open(dir / "single.rar");
+    EXPECT_EQ(single.FormatLabel(), "rar");
+    std::vector<std::string> names;
+    for (const TOtherEntry& e : single.Entries())
+        names.push_back(e.Name);
+    EXPECT_EQ(names, BsdtarNames(dir / "single.rar"));
+    EXPECT_EQ(single.Test(), 0);
+    single.Settings.DestDir = dir / "single";
+    EXPECT_EQ(single.Extract(), 2);
+    const auto b = ReadFile(dir / "single/dir/b.txt");
+    std::string expected;
+    for (int i = 0; i < 100; ++i)
+        expected += "second file\n";
+    EXPECT_EQ(std::string(b.begin(), b.end()), expected);
+
+    // Opened from its second volume, the set is read from the first.
+    TOtherArchive set(volumes);
+    set.Open(dir / "set.part2.rar");
+    EXPECT_EQ(set.Volumes(), (std::vector<std::string>{dir / "set.part1.rar", dir / "set.part2.rar"}));
+    ASSERT_EQ(set.Entries().size(), 1u);
+    EXPECT_EQ(set.Entries()[0].Size, 10240u);
+    EXPECT_EQ(set.Test(), 0);
+    set.Settings.DestDir = dir / "set";
+    EXPECT_EQ(set.Extract(), 1);
+    EXPECT_EQ(ReadFile(dir / "set/big.bin"), ReadFile(dir / "big.bin.expected"));
+}
+
 TEST_F(OtherArchiveTest, ADamagedCompressedStreamFailsItsTest)
 {
     // Large enough that the damage lies beyond the first block read.
