@@ -5,6 +5,8 @@
 #include <array>
 #include <filesystem>
 
+#include "platform/CodePage.h"
+
 namespace quiba::formats {
 
 namespace {
@@ -29,24 +31,8 @@ TOtherEntryType TypeOf(archive_entry* header)
 std::string Utf8FromWide(const wchar_t* wide)
 {
     std::string text;
-    for (; *wide; ++wide) {
-        const auto c = static_cast<uint32_t>(*wide);
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else if (c < 0x800) {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            text += static_cast<char>(0xE0 | (c >> 12));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            text += static_cast<char>(0xF0 | (c >> 18));
-            text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (; *wide; ++wide)
+        platform::AppendUtf8(text, static_cast<char32_t>(*wide));
     return text;
 }
 

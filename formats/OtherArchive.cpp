@@ -170,34 +170,44 @@ std::string TOtherArchive::EncryptedEntryText() const
     return "encrypted with " + encryption_ + ", which Quiba cannot decrypt";
 }
 
-int TOtherArchive::Test(const std::vector<bool>& selected)
+std::string TOtherArchive::VisitSelected(const std::vector<bool>& selected,
+                                         const std::function<void(TArchiveReader&, int)>& visit)
 {
-    BeginRun(selected);
     auto reader = Reopen();
-    int failed = 0;
     for (int index = 0;; ++index) {
         CheckCancel();
         const auto header = reader->Next();
         if (header == TArchiveReader::THeader::End)
-            break;
+            return {};
         if (header == TArchiveReader::THeader::Damaged)
-            throw EArchiveDamaged(reader->ErrorText());
+            return reader->ErrorText();
         if (static_cast<size_t>(index) >= entries_.size())
-            throw EArchiveDamaged("the archive holds other entries on a second reading");
+            return "the archive holds other entries on a second reading";
         if (!IsSelected(selected, static_cast<size_t>(index))) {
             if (!reader->Skip())
-                throw EArchiveDamaged(reader->ErrorText());
+                return reader->ErrorText();
             continue;
         }
         if (OnStartEntry)
             OnStartEntry(*this, index);
+        visit(*reader, index);
+    }
+}
+
+int TOtherArchive::Test(const std::vector<bool>& selected)
+{
+    BeginRun(selected);
+    int failed = 0;
+    const std::string damage = VisitSelected(selected, [&](TArchiveReader& reader, int index) {
         std::string failure;
-        const bool good = TestEntry(*reader, index, failure);
+        const bool good = TestEntry(reader, index, failure);
         if (!good)
             ++failed;
         if (OnTestVerdict)
             OnTestVerdict(*this, index, good, failure);
-    }
+    });
+    if (!damage.empty())
+        throw EArchiveDamaged(damage);
     Progress(runTotal_);
     return failed;
 }
@@ -223,38 +233,18 @@ int TOtherArchive::Extract(const std::vector<bool>& selected)
             OnNotEnoughRoom(*this, needed, free, folder, anyway);
         };
     CheckRoom(volumeProvider_, Settings.DestDir, runTotal_, notEnoughRoom);
-    auto reader = Reopen();
     TOtherExtraction run(*this);
     int written = 0;
-    for (int index = 0;; ++index) {
-        CheckCancel();
-        const auto header = reader->Next();
-        if (header == TArchiveReader::THeader::End)
-            break;
-        if (header == TArchiveReader::THeader::Damaged) {
-            run.Finish();
-            throw EArchiveDamaged(reader->ErrorText());
-        }
-        if (static_cast<size_t>(index) >= entries_.size()) {
-            run.Finish();
-            throw EArchiveDamaged("the archive holds other entries on a second reading");
-        }
-        if (!IsSelected(selected, static_cast<size_t>(index))) {
-            if (!reader->Skip()) {
-                run.Finish();
-                throw EArchiveDamaged(reader->ErrorText());
-            }
-            continue;
-        }
-        if (OnStartEntry)
-            OnStartEntry(*this, index);
-        if (run.Extract(*reader, index)) {
-            ++written;
-            if (OnEndEntry)
-                OnEndEntry(*this, index);
-        }
-    }
+    const std::string damage = VisitSelected(selected, [&](TArchiveReader& reader, int index) {
+        if (!run.Extract(reader, index))
+            return;
+        ++written;
+        if (OnEndEntry)
+            OnEndEntry(*this, index);
+    });
     written += run.Finish();
+    if (!damage.empty())
+        throw EArchiveDamaged(damage);
     Progress(runTotal_);
     return written;
 }

@@ -124,6 +124,11 @@ private:
     uint64_t SelectedBytes(const std::vector<bool>& selected) const;
     void BeginRun(const std::vector<bool>& selected);
     bool TestEntry(TArchiveReader& reader, int index, std::string& failure);
+    // Reads the archive again from its start and hands each selected entry to visit
+    // with the reader at its data (OnStartEntry first); the others are passed over.
+    // Returns why the archive could not be read to its end, empty when it was.
+    std::string VisitSelected(const std::vector<bool>& selected,
+                              const std::function<void(TArchiveReader&, int)>& visit);
     void CheckExpansion(uint64_t needed);
     void Progress(uint64_t done);
 
