@@ -13,7 +13,7 @@ PACKAGES=(
   xdg-utils desktop-file-utils shared-mime-info
   zip unzip p7zip-full libarchive-tools python3
   libarchive-dev
-  tar gzip bzip2 xz-utils zstd lz4 lzip ncompress cpio binutils
+  tar gzip bzip2 xz-utils zstd lz4 lzip ncompress cpio binutils gcab
   zlib1g-dev libdeflate-dev
   libssl-dev libbz2-dev liblzma-dev libzstd-dev
   xvfb xauth imagemagick x11-utils openbox xdotool

@@ -250,6 +250,39 @@ TEST_F(OtherArchiveTest, HandMadeRarArchivesAndVolumeSetsAreRead)
     EXPECT_EQ(ReadFile(dir / "set/big.bin"), ReadFile(dir / "big.bin.expected"));
 }
 
+TEST_F(OtherArchiveTest, FlatArchivesOfArAndCabAreRead)
+{
+    struct Row {
+        const char* tool;
+        const char* command;
+        const char* archive;
+        const char* label;
+    };
+    const Row rows[] = {{"ar", "ar rc flat.a one.txt two.bin", "flat.a", "ar"},
+                        {"gcab", "gcab -c -z flat.cab one.txt two.bin", "flat.cab", "cab"}};
+    WriteFile(dir / "one.txt", "first member\n");
+    WriteFile(dir / "two.bin", MixedBytes(70000, 11));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.archive);
+        if (!HasTool(row.tool))
+            continue;
+        const std::string path = Make(row.archive, row.command);
+        TOtherArchive other(volumes);
+        other.Open(path);
+        EXPECT_EQ(other.FormatLabel(), row.label);
+        std::vector<std::string> names;
+        for (const TOtherEntry& e : other.Entries())
+            names.push_back(e.Name);
+        EXPECT_EQ(names, (std::vector<std::string>{"one.txt", "two.bin"}));
+        EXPECT_EQ(names, BsdtarNames(path));
+        EXPECT_EQ(other.Test(), 0);
+        other.Settings.DestDir = dir / (std::string(row.label) + "-out");
+        EXPECT_EQ(other.Extract(), 2);
+        for (const char* name : {"one.txt", "two.bin"})
+            EXPECT_EQ(ReadFile(other.Settings.DestDir + "/" + name), ReadFile(dir / name)) << name;
+    }
+}
+
 TEST_F(OtherArchiveTest, ADamagedCompressedStreamFailsItsTest)
 {
     // Large enough that the damage lies beyond the first block read.
