@@ -315,6 +315,24 @@ TEST_F(OtherArchiveTest, ZipAndPlainFilesAreNotOtherArchives)
     EXPECT_THROW(other.Open(dir / "a.txt"), EArchiveUnreadable);
 }
 
+TEST_F(OtherArchiveTest, ZipArchivesOfOtherToolsStayWithTheEngine)
+{
+    const fs::path legacy = fs::path(SharedFixtures()) / "legacy";
+    if (!fs::is_directory(legacy))
+        GTEST_SKIP() << "no shared fixtures";
+    int seen = 0;
+    for (const auto& entry : fs::directory_iterator(legacy)) {
+        std::string extension = entry.path().extension().string();
+        for (char& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension != ".zip" && entry.path().filename() != "exe_with_zip")
+            continue;
+        ++seen;
+        EXPECT_FALSE(TOtherArchive::Recognises(entry.path().string())) << entry.path();
+    }
+    EXPECT_GT(seen, 20);
+}
+
 TEST_F(OtherArchiveTest, EncryptedSevenZipEntriesSayWhichEncryptionCannotBeRead)
 {
     if (!HasTool("7z"))
