@@ -73,9 +73,14 @@ std::string TOtherExtraction::Destination(const std::string& storedName) const
         if (slash != std::string::npos)
             relative.erase(0, slash + 1);
     } else if (!owner_.Settings.RootDir.empty()) {
+        // Compared with a trailing "\\" on both sides: the root folder's own entry names
+        // the destination, and "docs2" is not below "docs".
         const std::string root = ConfinedRelativePath(platform::FromNativePath(owner_.Settings.RootDir));
-        if (!root.empty())
-            relative = StripRootDir(relative, root + "\\");
+        if (!root.empty() && !relative.empty()) {
+            relative = StripRootDir(relative + "\\", root + "\\");
+            if (!relative.empty())
+                relative.pop_back();
+        }
     }
     if (relative.empty())
         return destDir_;
@@ -239,7 +244,8 @@ bool TOtherExtraction::ExtractFile(TArchiveReader& reader, int index, const std:
 bool TOtherExtraction::ExtractFolder(int index, const std::string& target)
 {
     // "." (an iso9660 image's root, "./" in a tar): the destination keeps its own mode.
-    if (target == destDir_)
+    // Without the stored folders, folder entries make nothing.
+    if (target == destDir_ || !owner_.Settings.RecreateDirs)
         return false;
     std::error_code ec;
     fs::create_directories(target, ec);

@@ -470,6 +470,23 @@ TEST_F(OtherArchiveTest, SelectedEntriesOnlyAndCancelStopsTheRun)
     EXPECT_TRUE(fs::exists(dir / "out/bin/tool"));
     EXPECT_FALSE(fs::exists(dir / "out/docs"));
 
+    // Without the stored folders; and with the folder "docs" taken off the front.
+    other.Settings.DestDir = dir / "flat";
+    other.Settings.RecreateDirs = false;
+    other.Extract();
+    EXPECT_TRUE(fs::is_regular_file(dir / "flat/tool"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "flat/readme.txt"));
+    EXPECT_FALSE(fs::exists(dir / "flat/docs"));
+    EXPECT_FALSE(fs::exists(dir / "flat/empty"));
+    other.Settings.DestDir = dir / "rooted";
+    other.Settings.RecreateDirs = true;
+    other.Settings.RootDir = "docs";
+    other.Extract();
+    EXPECT_TRUE(fs::is_regular_file(dir / "rooted/readme.txt"));
+    EXPECT_TRUE(fs::is_regular_file(dir / "rooted/bin/tool"));
+    EXPECT_FALSE(fs::exists(dir / "rooted/docs"));
+    other.Settings.RootDir.clear();
+
     other.Settings.DestDir = dir / "cancelled";
     other.OnStartEntry = [&](TOtherArchive& sender, int) { sender.Cancel(); };
     EXPECT_THROW(other.Extract(), EUserCanceled);
