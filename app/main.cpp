@@ -3,15 +3,16 @@
 #include <QApplication>
 #include <algorithm>
 
-#include "AssocDialog.h"
-#include "Association.h"
-#include "DesktopExtraction.h"
-#include "FileStyles.h"
-#include "MainForm.h"
-#include "Options.h"
-#include "QtPrompts.h"
-#include "SettingsLocation.h"
-#include "TipOfDay.h"
+#include "app/desktop/Association.h"
+#include "app/desktop/DesktopExtraction.h"
+#include "app/desktop/ZipAssociationCheck.h"
+#include "app/window/MainForm.h"
+#include "dialogs/AssocDialog.h"
+#include "dialogs/TipOfDay.h"
+#include "uibase/FileStyles.h"
+#include "uibase/Options.h"
+#include "uibase/QtPrompts.h"
+#include "uibase/SettingsLocation.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "AboutForm.h"
+#include "dialogs/AboutForm.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,4 +1,4 @@
-#include "AddForm.h"
+#include "dialogs/AddForm.h"
 
 #include <QAction>
 #include <QShortcut>
@@ -32,13 +32,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "BrowseFolderDlg.h"
-#include "EnterPwd.h"
-#include "Options.h"
-#include "Prompts.h"
-#include "SettingsLocation.h"
+#include "dialogs/BrowseFolderDlg.h"
+#include "dialogs/EnterPwd.h"
 #include "read/VOZEvOvo.h"
-#include "WaitCursor.h"
+#include "uibase/Options.h"
+#include "uibase/Prompts.h"
+#include "uibase/SettingsLocation.h"
+#include "uibase/WaitCursor.h"
 
 namespace quiba::app {
 

@@ -1,17 +1,15 @@
-#include "AssocDialog.h"
+#include "dialogs/AssocDialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "Association.h"
-#include "Options.h"
-#include "Prompts.h"
+#include "uibase/Options.h"
+#include "uibase/Prompts.h"
 
 namespace quiba::app {
 
@@ -66,29 +64,6 @@ TAssocDialog::TAssocDialog(TOptionsManager& options, QWidget* parent)
 TAssocDialog::~TAssocDialog()
 {
     options_.SetOption(optShowAssocDialog, !neverShow_->isChecked(), true);
-}
-
-void CheckZipAssociation(TOptionsManager& options, TPrompts& prompts, const TZipAssociation& association,
-                         QWidget* parent)
-{
-    TAssocDialog dialog(options, parent);
-    // Asking xdg-mime costs a process; with the question turned off the answer is not needed.
-    if (dialog.NeverShow().isChecked() || association.IsDefault())
-        return;
-    dialog.OnYes = [&] {
-        const QString program = association.ProgramPath();
-        if (!QFileInfo(program).isFile()) {
-            prompts.Message(QStringLiteral("Quiba"), QStringLiteral("Error: Program not found: ") + program,
-                            MessageIcon::None, mbOk, mbOk);
-            return;
-        }
-        const QString failure = association.MakeDefault();
-        if (!failure.isEmpty())
-            prompts.Message(QStringLiteral("Quiba"),
-                            QStringLiteral("Quiba could not be made the program for ZIP files.\n") + failure,
-                            MessageIcon::Error, mbOk, mbOk);
-    };
-    prompts.RunDialog(dialog);
 }
 
 }  // namespace quiba::app

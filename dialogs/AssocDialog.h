@@ -1,6 +1,6 @@
 #pragma once
-// TAssocDialog: offers to make Quiba the program for zip files, and the start-up check
-// that shows it when Quiba is not.
+// TAssocDialog: offers to make Quiba the program for zip files (the start-up check that
+// shows it is app/desktop/ZipAssociationCheck.h).
 
 #include <QDialog>
 #include <functional>
@@ -12,8 +12,6 @@ class QPushButton;
 namespace quiba::app {
 
 class TOptionsManager;
-class TPrompts;
-class TZipAssociation;
 
 class TAssocDialog : public QDialog {
 public:
@@ -41,12 +39,5 @@ private:
     QPushButton* yes_;
     QPushButton* no_;
 };
-
-// The check made when the main window is first shown: when Quiba is not the program
-// for zip files and the user has not turned the question off, the dialog asks; "&Yes"
-// writes the association (a program that is missing, or a failure to write, is told
-// in a message box).
-void CheckZipAssociation(TOptionsManager& options, TPrompts& prompts, const TZipAssociation& association,
-                         QWidget* parent);
 
 }  // namespace quiba::app

@@ -1,4 +1,4 @@
-#include "BrowseFolderDlg.h"
+#include "dialogs/BrowseFolderDlg.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -10,7 +10,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "DialogButtons.h"
+#include "uibase/DialogButtons.h"
 
 namespace quiba::app {
 

@@ -1,4 +1,4 @@
-#include "ColorButton.h"
+#include "dialogs/ColorButton.h"
 
 #include <QColorDialog>
 #include <QGridLayout>
@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
-#include "Prompts.h"
+#include "uibase/Prompts.h"
 
 namespace quiba::app {
 namespace {

@@ -1,11 +1,11 @@
-#include "CommentEditor.h"
+#include "dialogs/CommentEditor.h"
 
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "DialogButtons.h"
+#include "uibase/DialogButtons.h"
 
 namespace quiba::app {
 

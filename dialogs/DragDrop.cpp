@@ -1,4 +1,4 @@
-#include "DragDrop.h"
+#include "dialogs/DragDrop.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -8,7 +8,7 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
-#include "DialogButtons.h"
+#include "uibase/DialogButtons.h"
 
 namespace quiba::app {
 

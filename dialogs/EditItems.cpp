@@ -1,4 +1,4 @@
-#include "EditItems.h"
+#include "dialogs/EditItems.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "EnterPwd.h"
+#include "dialogs/EnterPwd.h"
 
 #include <QDialogButtonBox>
 #include <QGroupBox>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "DialogButtons.h"
+#include "uibase/DialogButtons.h"
 
 namespace quiba::app {
 

@@ -1,4 +1,4 @@
-#include "ExtractDialog.h"
+#include "dialogs/ExtractDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,10 +21,10 @@
 
 #include <utility>
 
-#include "BrowseFolderDlg.h"
-#include "Options.h"
-#include "Prompts.h"
+#include "dialogs/BrowseFolderDlg.h"
 #include "read/VOZEvOvo.h"
+#include "uibase/Options.h"
+#include "uibase/Prompts.h"
 
 namespace quiba::app {
 

@@ -1,4 +1,4 @@
-#include "IncompleteZipDlg.h"
+#include "dialogs/IncompleteZipDlg.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "DialogButtons.h"
+#include "uibase/DialogButtons.h"
 
 namespace quiba::app {
 

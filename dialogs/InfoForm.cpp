@@ -1,4 +1,4 @@
-#include "InfoForm.h"
+#include "dialogs/InfoForm.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "DialogPlacement.h"
+#include "uibase/DialogPlacement.h"
 
 namespace quiba::app {
 

@@ -1,4 +1,4 @@
-#include "InvalidPwdDlg.h"
+#include "dialogs/InvalidPwdDlg.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "DialogButtons.h"
-#include "DialogPlacement.h"
-#include "Prompts.h"
+#include "uibase/DialogButtons.h"
+#include "uibase/DialogPlacement.h"
+#include "uibase/Prompts.h"
 
 namespace quiba::app {
 

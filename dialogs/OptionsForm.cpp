@@ -1,4 +1,4 @@
-#include "OptionsForm.h"
+#include "dialogs/OptionsForm.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,13 +18,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "ColorButton.h"
-#include "EditItems.h"
-#include "FileStyles.h"
-#include "ListExtendedStyles.h"
-#include "Options.h"
-#include "Prompts.h"
+#include "dialogs/ColorButton.h"
+#include "dialogs/EditItems.h"
 #include "io/WorkerPool.h"
+#include "uibase/FileStyles.h"
+#include "uibase/ListExtendedStyleBits.h"
+#include "uibase/Options.h"
+#include "uibase/Prompts.h"
 
 namespace quiba::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "TipOfDay.h"
+#include "dialogs/TipOfDay.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "Options.h"
+#include "uibase/Options.h"
 
 namespace quiba::app {
 

@@ -7,9 +7,9 @@
 #include <QProcess>
 #include <exception>
 
-#include "Prompts.h"
-#include "SfxSettingsBlock.h"
+#include "uibase/Prompts.h"
 #include "write/VUDEvu.h"
+#include "SfxSettingsBlock.h"
 
 namespace quiba::sfx {
 

@@ -6,10 +6,10 @@
 #include "codecs/Explode.h"
 #include "codecs/Inflate.h"
 #include "codecs/LibraryDecoders.h"
+#include "codecs/MemoryDecode.h"
 #include "codecs/PpmdDecoder.h"
 #include "codecs/Unreduce.h"
 #include "codecs/Unshrink.h"
-#include "base/ZipExceptions.h"
 
 namespace quiba {
 
@@ -77,36 +77,11 @@ int DecodeEntry(TDecompressFrame& frame, uint16_t method, uint16_t flags)
     return result;
 }
 
-size_t TMemoryDecodeHost::ReadArchive(uint8_t* buffer, size_t n)
-{
-    n = std::min(n, left_);
-    if (n > 0)
-        std::memcpy(buffer, in_, n);
-    in_ += n;
-    left_ -= n;
-    return n;
-}
-
-size_t TMemoryDecodeHost::WriteOutput(const uint8_t* data, size_t n)
-{
-    out_.insert(out_.end(), data, data + n);
-    return n;
-}
-
 int DecodeBuffer(uint16_t method, uint16_t flags, const uint8_t* in, size_t inSize, std::vector<uint8_t>& out,
                  size_t uncompressedSize)
 {
-    TMemoryDecodeHost host(in, inSize, out);
-    TDecompressFrame frame(host);
-    TDecompressFrame::TEntry entry;
-    entry.compressedSize = inSize;
-    entry.uncompressedSize = static_cast<int64_t>(std::min<size_t>(uncompressedSize, INT64_MAX));
-    frame.BeginEntry(entry);
-    try {
-        return DecodeEntry(frame, method, flags);
-    } catch (const EBiggerThanUncompressed&) {
-        return drBadData;
-    }
+    return DecodeInMemory(in, inSize, out, uncompressedSize,
+                          [method, flags](TDecompressFrame& frame) { return DecodeEntry(frame, method, flags); });
 }
 
 }  // namespace quiba

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "codecs/DecodeResult.h"
 #include "codecs/DecompressFrame.h"
 
 namespace quiba {
@@ -30,16 +31,6 @@ inline constexpr uint16_t kMethodPpmd = 98;  // PPMd variant I, revision 1
 inline constexpr const char* kUnknownCompressionMethod = "Unknown Compression Method";
 inline constexpr const char* kZipErrorCaption = "Zip Error";
 
-// Result of decoding one entry. The first four are the decoders' own results (the
-// values of TInflateResult); drUnknownMethod means nothing was decoded.
-enum TDecodeResult : int {
-    drOk = 0,            // the data was decoded to its end
-    drBadData = 1,       // damaged data ended decoding early
-    drBadLengths = 2,    // a bad block type or an impossible code (inflate, explode)
-    drNoMemory = 3,      // the decoder's tables could not be allocated
-    drUnknownMethod = 4, // a method the engine does not decode (e.g. 7, tokenizing)
-};
-
 bool IsKnownMethod(uint16_t method);
 
 // Decodes the frame's current entry (BeginEntry done) with the decoder of method.
@@ -52,19 +43,6 @@ bool IsKnownMethod(uint16_t method);
 // inflate absorbs them inside a block. An unknown method reads nothing and returns
 // drUnknownMethod; the caller reports kUnknownCompressionMethod.
 int DecodeEntry(TDecompressFrame& frame, uint16_t method, uint16_t flags);
-
-// Reads compressed data from memory and appends the decoded bytes to a vector.
-class TMemoryDecodeHost : public TDecompressHost {
-public:
-    TMemoryDecodeHost(const uint8_t* in, size_t size, std::vector<uint8_t>& out) : in_(in), left_(size), out_(out) {}
-    size_t ReadArchive(uint8_t* buffer, size_t n) override;
-    size_t WriteOutput(const uint8_t* data, size_t n) override;
-
-private:
-    const uint8_t* in_;
-    size_t left_;
-    std::vector<uint8_t>& out_;
-};
 
 // Decodes in[0, inSize) as the data of an entry with the given method, flags and
 // uncompressed size, appending the output to out. Output beyond uncompressedSize is

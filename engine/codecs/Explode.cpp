@@ -4,10 +4,10 @@
 #include <array>
 #include <vector>
 
-#include "codecs/DecoderDispatch.h"
 #include "codecs/DecompressFrame.h"
 #include "codecs/Inflate.h"
 #include "codecs/LegacyWindow.h"
+#include "codecs/MemoryDecode.h"
 
 namespace quiba {
 namespace {
@@ -238,7 +238,8 @@ int Explode(TDecompressFrame& frame, uint16_t flags)
 int ExplodeBuffer(const uint8_t* in, size_t inSize, uint16_t flags, std::vector<uint8_t>& out,
                   size_t uncompressedSize)
 {
-    return DecodeBuffer(kMethodImploded, flags, in, inSize, out, uncompressedSize);
+    return DecodeInMemory(in, inSize, out, uncompressedSize,
+                          [flags](TDecompressFrame& frame) { return Explode(frame, flags); });
 }
 
 }  // namespace quiba

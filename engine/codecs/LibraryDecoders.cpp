@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "codecs/DecoderDispatch.h"
+#include "codecs/DecodeResult.h"
 #include "codecs/DecompressFrame.h"
 
 namespace quiba {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "codecs/DecoderDispatch.h"
+#include "codecs/DecodeResult.h"
 #include "codecs/DecompressFrame.h"
 #include "codecs/PpmdModel.h"
 #include "codecs/PpmdRangeDecoder.h"

@@ -4,10 +4,10 @@
 #include <array>
 #include <cstring>
 
-#include "codecs/DecoderDispatch.h"
 #include "codecs/DecompressFrame.h"
 #include "codecs/Inflate.h"
 #include "codecs/LegacyWindow.h"
+#include "codecs/MemoryDecode.h"
 
 namespace quiba {
 namespace {
@@ -161,7 +161,8 @@ int UnreduceBuffer(const uint8_t* in, size_t inSize, int factor, std::vector<uin
 {
     if (factor < 1 || factor > 4)
         return irBadData;
-    return DecodeBuffer(static_cast<uint16_t>(kMethodReducedFirst + factor - 1), 0, in, inSize, out, uncompressedSize);
+    return DecodeInMemory(in, inSize, out, uncompressedSize,
+                          [factor](TDecompressFrame& frame) { return Unreduce(frame, factor); });
 }
 
 }  // namespace quiba

@@ -4,9 +4,9 @@
 #include <memory>
 #include <new>
 
-#include "codecs/DecoderDispatch.h"
 #include "codecs/DecompressFrame.h"
 #include "codecs/Inflate.h"
+#include "codecs/MemoryDecode.h"
 
 namespace quiba {
 namespace {
@@ -203,7 +203,7 @@ int Unshrink(TDecompressFrame& frame)
 
 int UnshrinkBuffer(const uint8_t* in, size_t inSize, std::vector<uint8_t>& out, size_t maxOut)
 {
-    return DecodeBuffer(kMethodShrunk, 0, in, inSize, out, maxOut);
+    return DecodeInMemory(in, inSize, out, maxOut, [](TDecompressFrame& frame) { return Unshrink(frame); });
 }
 
 }  // namespace quiba

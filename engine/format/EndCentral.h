@@ -11,7 +11,7 @@
 
 namespace quiba {
 
-class TEndCentral {
+class TEndCentral : public TEndRecordValues {
 public:
     TEndCentral() { Reset(); }
 
@@ -42,12 +42,6 @@ public:
     uint32_t RecordSize() const { return Zip64Size() + 22u + CommentLength; }
 
     uint32_t Signature = 0;
-    uint16_t ThisDisk = 0;
-    uint16_t CentralDisk = 0;
-    uint64_t EntriesOnDisk = 0;
-    uint64_t TotalEntries = 0;
-    uint64_t CentralSize = 0;
-    uint64_t CentralOffset = 0;
     uint16_t CommentLength = 0;
     // Absolute position of the first comment byte (the record's position plus 22).
     int64_t CommentOffset = 0;

@@ -1,6 +1,5 @@
 #include "format/Zip64End.h"
 
-#include "format/EndCentral.h"
 #include "format/ZipRecords.h"
 
 namespace quiba {
@@ -69,7 +68,7 @@ bool ReadRecord(TStream& stream, int64_t position, int64_t limit, TDirectoryPlac
 
 }  // namespace
 
-TZip64EndState ReadZip64End(TStream& stream, int64_t endRecordPosition, TEndCentral& end, TDirectoryPlace place)
+TZip64EndState ReadZip64End(TStream& stream, int64_t endRecordPosition, TEndRecordValues& end, TDirectoryPlace place)
 {
     const int64_t locatorPosition = endRecordPosition - static_cast<int64_t>(kZip64LocatorSize);
     uint8_t l[kZip64LocatorSize];
@@ -100,13 +99,13 @@ TZip64EndState ReadZip64End(TStream& stream, int64_t endRecordPosition, TEndCent
     return TZip64EndState::Applied;
 }
 
-bool NeedsZip64End(const TEndCentral& end)
+bool NeedsZip64End(const TEndRecordValues& end)
 {
     return end.EntriesOnDisk >= 0xFFFF || end.TotalEntries >= 0xFFFF || end.CentralSize >= 0xFFFFFFFFu ||
            end.CentralOffset >= 0xFFFFFFFFu;
 }
 
-void StoreZip64End(TStream& stream, const TEndCentral& end)
+void StoreZip64End(TStream& stream, const TEndRecordValues& end)
 {
     const int64_t recordPosition = stream.Position();
     uint8_t r[kZip64EndSize + kZip64LocatorSize];

@@ -10,7 +10,17 @@
 
 namespace quiba {
 
-class TEndCentral;
+// The values the classic end record and the Zip64 end record both hold: the disk
+// numbers, the entry counts and where the directory lies. TEndCentral carries them
+// with the comment; the Zip64 record reads and writes them alone.
+struct TEndRecordValues {
+    uint16_t ThisDisk = 0;
+    uint16_t CentralDisk = 0;
+    uint64_t EntriesOnDisk = 0;
+    uint64_t TotalEntries = 0;
+    uint64_t CentralSize = 0;
+    uint64_t CentralOffset = 0;
+};
 
 inline constexpr uint32_t kZip64EndSignature = 0x06064B50;      // "PK" 06 06
 inline constexpr uint32_t kZip64LocatorSignature = 0x07064B50;  // "PK" 06 07
@@ -37,14 +47,14 @@ enum class TZip64EndState {
 // part, before the locator, and the directory it describes must fit between the start
 // of the file and the record (for a directory AtStart: its size alone): anything else
 // is Broken and the end record is left as it was.
-TZip64EndState ReadZip64End(TStream& stream, int64_t endRecordPosition, TEndCentral& end,
+TZip64EndState ReadZip64End(TStream& stream, int64_t endRecordPosition, TEndRecordValues& end,
                             TDirectoryPlace place = TDirectoryPlace::AsRecorded);
 
 // True when a count, the directory's size or its offset needs the Zip64 records.
-bool NeedsZip64End(const TEndCentral& end);
+bool NeedsZip64End(const TEndRecordValues& end);
 
 // Writes the Zip64 record and its locator at the stream position (the locator says the
 // record is on end.ThisDisk, at that position).
-void StoreZip64End(TStream& stream, const TEndCentral& end);
+void StoreZip64End(TStream& stream, const TEndRecordValues& end);
 
 }  // namespace quiba

@@ -1,5 +1,5 @@
-#include "format/Zip64Extra.h"
-
+// The Zip64 extended information block of the entry record (declared with the record
+// in ZipHeaderInfo.h).
 #include <algorithm>
 #include <vector>
 

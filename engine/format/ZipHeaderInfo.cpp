@@ -5,7 +5,6 @@
 #include "base/DosDateTime.h"
 #include "format/ZipNames.h"
 #include "format/ZipRecords.h"
-#include "format/Zip64Extra.h"
 #include "platform/CodePage.h"
 
 namespace quiba {

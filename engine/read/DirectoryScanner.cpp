@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "format/ExtraFields.h"
-#include "format/Zip64Extra.h"
+#include "format/ZipHeaderInfo.h"
 #include "format/ZipRecords.h"
 
 namespace quiba {

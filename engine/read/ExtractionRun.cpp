@@ -23,6 +23,11 @@
 
 namespace quiba {
 
+int TVOZEvOvo::RunExtraction(bool testing, int only, const TEntryTestedFunc& tested)
+{
+    return TExtractionRun(*this, testing, only, tested).Run();
+}
+
 namespace {
 
 constexpr const char* kPrematureEnd = "Premature end of file reached";

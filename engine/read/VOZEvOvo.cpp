@@ -12,8 +12,7 @@
 #include "read/DirectoryScanner.h"
 #include "read/DiskParts.h"
 #include "format/EntryLists.h"
-#include "format/Zip64Extra.h"
-#include "read/ExtractionRun.h"
+#include "format/ZipHeaderInfo.h"
 #include "base/Format.h"
 #include "io/LFNFileStream.h"
 #include "io/OffsetMemoryStream.h"
@@ -303,7 +302,7 @@ int TVOZEvOvo::Extract()
     // nothing to take and needs no file.
     if (directoryRead_)
         OpenArchive();
-    return TExtractionRun(*this, false, -1).Run();
+    return RunExtraction(false, -1);
 }
 
 bool TVOZEvOvo::TestEntry(int index)
@@ -320,7 +319,7 @@ bool TVOZEvOvo::TestEntry(int index)
     EntryAt(index).TestState = 2;
     try {
         // Only this entry is taken (not every selected one), so the verdict is its own.
-        if (TExtractionRun(*this, true, index).Run() > 0)
+        if (RunExtraction(true, index) > 0)
             EntryAt(index).TestState = 1;
     } catch (...) {
         // A test that did not finish (cancelled, archive cut short) has no verdict.
@@ -343,11 +342,11 @@ int TVOZEvOvo::TestEntries(const TEntryTestedFunc& tested)
     TVOZEvOvoCloseAfter closeAfter(*this, &TVOZEvOvo::CloseUnlessKept);
     OpenArchive();
     int good = 0;
-    TExtractionRun(*this, true, -1, [&](int index, bool passed, const std::string& failure) {
+    RunExtraction(true, -1, [&](int index, bool passed, const std::string& failure) {
         good += passed ? 1 : 0;
         if (tested)
             tested(index, passed, failure);
-    }).Run();
+    });
     return good;
 }
 

@@ -236,6 +236,12 @@ public:
 protected:
     friend class TExtractionRun;
 
+    // One extraction or test run over the entries chosen as Extract says, or over entry
+    // only (not -1); tested hears each tested entry's verdict. Answers how many entries
+    // were extracted or passed. Defined beside the run (ExtractionRun.cpp), so that the
+    // component does not include the run that reaches into it.
+    int RunExtraction(bool testing, int only, const TEntryTestedFunc& tested = {});
+
     // Opens a file for reading (the archive, a part of a set, a directory copy file).
     // Tests and the fuzz target override it to read from memory.
     virtual std::unique_ptr<TStream> OpenReadStream(const std::string& nativeName, bool denyWrite);

@@ -14,7 +14,7 @@
 #include "write/MultiVolumeWriter.h"
 #include "io/PathHelpers.h"
 #include "write/StoredNames.h"
-#include "format/Zip64Extra.h"
+#include "format/ZipHeaderInfo.h"
 #include "base/ZipExceptions.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileStamp.h"

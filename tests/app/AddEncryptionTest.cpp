@@ -12,16 +12,16 @@
 #include <QLocale>
 #include <QTemporaryDir>
 
-#include "AddForm.h"
-#include "EnterPwd.h"
-#include "FileStyles.h"
-#include "LogDisplay.h"
-#include "MainForm.h"
-#include "Options.h"
-#include "ScriptedPrompts.h"
-#include "SettingsLocation.h"
-#include "TestSupport.h"
+#include "app/window/LogDisplay.h"
+#include "app/window/MainForm.h"
+#include "dialogs/AddForm.h"
+#include "dialogs/EnterPwd.h"
+#include "uibase/FileStyles.h"
+#include "uibase/Options.h"
+#include "uibase/SettingsLocation.h"
 #include "write/VUDEvu.h"
+#include "ScriptedPrompts.h"
+#include "TestSupport.h"
 
 using namespace quiba::app;
 using quiba::app::test::ScriptedPrompts;

@@ -24,15 +24,15 @@
 #include <QTreeView>
 #include <QUrl>
 
-#include "AddForm.h"
-#include "BrowseFolderDlg.h"
-#include "EnterPwd.h"
-#include "Options.h"
+#include "dialogs/AddForm.h"
+#include "dialogs/BrowseFolderDlg.h"
+#include "dialogs/EnterPwd.h"
+#include "uibase/Options.h"
+#include "uibase/SettingsLocation.h"
+#include "write/VUDEvu.h"
 #include "QtPrinters.h"
 #include "ScriptedPrompts.h"
-#include "SettingsLocation.h"
 #include "TestSupport.h"
-#include "write/VUDEvu.h"
 
 using namespace quiba::app;
 using quiba::app::test::ScriptedPrompts;

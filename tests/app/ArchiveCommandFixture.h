@@ -14,14 +14,14 @@
 #include <utility>
 #include <vector>
 
-#include "ArchiveListModel.h"
-#include "FileStyles.h"
-#include "LogDisplay.h"
-#include "MainForm.h"
-#include "Options.h"
+#include "app/list/ArchiveListModel.h"
+#include "app/window/LogDisplay.h"
+#include "app/window/MainForm.h"
+#include "uibase/FileStyles.h"
+#include "uibase/Options.h"
+#include "uibase/SettingsLocation.h"
 #include "QtPrinters.h"
 #include "ScriptedPrompts.h"
-#include "SettingsLocation.h"
 #include "TestSupport.h"
 
 namespace quiba::app::test {

@@ -14,16 +14,16 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
-#include "ArchiveListModel.h"
-#include "FileStyles.h"
-#include "FolderTree.h"
-#include "LogDisplay.h"
-#include "MainForm.h"
-#include "Options.h"
+#include "app/list/ArchiveListModel.h"
+#include "app/list/FolderTree.h"
+#include "app/list/QuibaListView.h"
+#include "app/window/LogDisplay.h"
+#include "app/window/MainForm.h"
+#include "uibase/FileStyles.h"
+#include "uibase/Options.h"
+#include "uibase/SettingsLocation.h"
 #include "QtPrinters.h"
-#include "QuibaListView.h"
 #include "ScriptedPrompts.h"
-#include "SettingsLocation.h"
 #include "TestSupport.h"
 
 using namespace quiba::app;

@@ -13,13 +13,14 @@
 #include <QTemporaryDir>
 #include <map>
 
-#include "AssocDialog.h"
-#include "Association.h"
-#include "Options.h"
-#include "OptionsForm.h"
-#include "FileStyles.h"
+#include "app/desktop/Association.h"
+#include "app/desktop/ZipAssociationCheck.h"
+#include "dialogs/AssocDialog.h"
+#include "dialogs/OptionsForm.h"
+#include "uibase/FileStyles.h"
+#include "uibase/Options.h"
+#include "uibase/SettingsLocation.h"
 #include "ScriptedPrompts.h"
-#include "SettingsLocation.h"
 #include "TestSupport.h"
 
 using namespace quiba::app;

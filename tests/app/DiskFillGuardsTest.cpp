@@ -11,12 +11,12 @@
 #include <QFileInfo>
 #include <QRadioButton>
 
-#include "ArchiveCommandFixture.h"
-#include "ExtractDialog.h"
-#include "ZipBombs.h"
+#include "dialogs/ExtractDialog.h"
 #include "platform/SimulatedVolumeProvider.h"
 #include "read/OverlapCheck.h"
 #include "write/VUDEvu.h"
+#include "ArchiveCommandFixture.h"
+#include "ZipBombs.h"
 
 namespace quiba::app::test {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include "app/commands/EntryCommands.h"
+#include "dialogs/editor/TextEdit.h"
 #include "ArchiveCommandFixture.h"
-#include "EntryCommands.h"
-#include "TextEdit.h"
 
 using namespace quiba::app;
 using namespace quiba::app::test;

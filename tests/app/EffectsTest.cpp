@@ -12,11 +12,11 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-#include "EffectPages.h"
-#include "EffectsDialog.h"
-#include "ImageOperations.h"
+#include "dialogs/viewer/EffectPages.h"
+#include "dialogs/viewer/EffectsDialog.h"
+#include "dialogs/viewer/ImageOperations.h"
+#include "dialogs/viewer/ImgView.h"
 #include "ImageTestSupport.h"
-#include "ImgView.h"
 #include "ScriptedPrompts.h"
 
 namespace quiba::app::test {

@@ -11,21 +11,21 @@
 #include <QTemporaryDir>
 #include <utime.h>
 
-#include "ExtractDialog.h"
-#include "FileStyles.h"
+#include "dialogs/ExtractDialog.h"
+#include "uibase/FileStyles.h"
 #include <QComboBox>
 #include <QRadioButton>
-#include "InvalidPwdDlg.h"
-#include "LogDisplay.h"
-#include "MainForm.h"
-#include "Options.h"
+#include "app/window/LogDisplay.h"
+#include "app/window/MainForm.h"
+#include "base/ZipExceptions.h"
+#include "dialogs/InvalidPwdDlg.h"
+#include "uibase/Options.h"
+#include "uibase/SettingsLocation.h"
+#include "write/VUDEvu.h"
 #include "QtPrinters.h"
 #include "ScriptedPrompts.h"
-#include "SettingsLocation.h"
 #include "TestSupport.h"
 #include "VOZEvOvoTestArchive.h"
-#include "write/VUDEvu.h"
-#include "base/ZipExceptions.h"
 
 using namespace quiba::app;
 using quiba::app::test::ScriptedPrompts;

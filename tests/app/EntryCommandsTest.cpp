@@ -7,11 +7,11 @@
 #include <QComboBox>
 #include <QRadioButton>
 
-#include "ArchiveCommandFixture.h"
-#include "EntryCommands.h"
-#include "ExtractDialog.h"
-#include "QuibaListView.h"
+#include "app/commands/EntryCommands.h"
+#include "app/list/QuibaListView.h"
+#include "dialogs/ExtractDialog.h"
 #include "write/VUDEvu.h"
+#include "ArchiveCommandFixture.h"
 
 using namespace quiba::app;
 using namespace quiba::app::test;

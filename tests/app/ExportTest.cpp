@@ -4,12 +4,12 @@
 
 #include <QLabel>
 
-#include "ArchiveCommandFixture.h"
-#include "ArchiveTotals.h"
-#include "InfoForm.h"
-#include "ListingExport.h"
-#include "SizeFormat.h"
+#include "app/commands/ListingExport.h"
+#include "app/list/ArchiveTotals.h"
+#include "dialogs/InfoForm.h"
+#include "uibase/SizeFormat.h"
 #include "write/VUDEvu.h"
+#include "ArchiveCommandFixture.h"
 
 using namespace quiba::app;
 using namespace quiba::app::test;

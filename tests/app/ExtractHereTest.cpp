@@ -7,10 +7,10 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/desktop/DesktopExtraction.h"
+#include "app/desktop/ExtractHere.h"
+#include "app/window/WindowExtras.h"
 #include "ArchiveCommandFixture.h"
-#include "DesktopExtraction.h"
-#include "ExtractHere.h"
-#include "WindowExtras.h"
 
 using namespace quiba::app;
 using namespace quiba::app::test;

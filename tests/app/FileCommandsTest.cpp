@@ -8,12 +8,12 @@
 #include <QStandardPaths>
 #include <sys/stat.h>
 
-#include "ArchiveCommandFixture.h"
-#include "BrowseFolderDlg.h"
-#include "RecentDocuments.h"
-#include "ShellFileOperation.h"
-#include "write/VUDEvu.h"
+#include "app/desktop/ShellFileOperation.h"
+#include "app/settings/RecentDocuments.h"
+#include "dialogs/BrowseFolderDlg.h"
 #include "platform/SimulatedVolumeProvider.h"
+#include "write/VUDEvu.h"
+#include "ArchiveCommandFixture.h"
 
 using namespace quiba::app;
 using namespace quiba::app::test;

@@ -6,8 +6,8 @@
 
 #include <QTemporaryDir>
 
-#include "ImageFile.h"
-#include "ImageFormats.h"
+#include "dialogs/viewer/ImageFile.h"
+#include "dialogs/viewer/ImageFormats.h"
 #include "ImageTestSupport.h"
 
 namespace quiba::app::test {

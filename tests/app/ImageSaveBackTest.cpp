@@ -8,11 +8,11 @@
 #include <QBuffer>
 #include <QFile>
 
+#include "dialogs/viewer/ImageCanvas.h"
+#include "dialogs/viewer/ImageOperations.h"
+#include "dialogs/viewer/ImgView.h"
 #include "ArchiveCommandFixture.h"
-#include "ImageCanvas.h"
-#include "ImageOperations.h"
 #include "ImageTestSupport.h"
-#include "ImgView.h"
 
 namespace quiba::app::test {
 namespace {

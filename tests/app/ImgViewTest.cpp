@@ -12,10 +12,10 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include "ImageCanvas.h"
-#include "ImageOperations.h"
+#include "dialogs/viewer/ImageCanvas.h"
+#include "dialogs/viewer/ImageOperations.h"
+#include "dialogs/viewer/ImgView.h"
 #include "ImageTestSupport.h"
-#include "ImgView.h"
 #include "ScriptedPrompts.h"
 
 namespace quiba::app::test {

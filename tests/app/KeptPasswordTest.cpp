@@ -9,12 +9,12 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "ArchiveCommandFixture.h"
-#include "ArchivePasswords.h"
-#include "ExtractDialog.h"
-#include "InvalidPwdDlg.h"
-#include "WindowExtras.h"
+#include "app/glue/ArchivePasswords.h"
+#include "app/window/WindowExtras.h"
+#include "dialogs/ExtractDialog.h"
+#include "dialogs/InvalidPwdDlg.h"
 #include "write/VUDEvu.h"
+#include "ArchiveCommandFixture.h"
 
 using namespace quiba::app;
 using namespace quiba::app::test;

@@ -11,10 +11,10 @@
 #include <QStandardItemModel>
 #include <QTest>
 
-#include "ArchiveCommandFixture.h"
-#include "ListFilter.h"
-#include "ListFilterBar.h"
+#include "app/list/ListFilter.h"
+#include "app/list/ListFilterBar.h"
 #include "write/VUDEvu.h"
+#include "ArchiveCommandFixture.h"
 
 using namespace quiba::app;
 using namespace quiba::app::test;

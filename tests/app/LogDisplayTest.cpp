@@ -10,11 +10,11 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 
-#include "LogDisplay.h"
+#include "app/window/LogDisplay.h"
+#include "uibase/Options.h"
+#include "uibase/SettingsLocation.h"
+#include "uibase/SizeFormat.h"
 #include "QtPrinters.h"
-#include "Options.h"
-#include "SettingsLocation.h"
-#include "SizeFormat.h"
 
 using namespace quiba::app;
 

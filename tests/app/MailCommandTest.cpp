@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QTest>
 
+#include "app/desktop/MailCommand.h"
 #include "ArchiveCommandFixture.h"
-#include "MailCommand.h"
 
 using namespace quiba::app;
 using namespace quiba::app::test;

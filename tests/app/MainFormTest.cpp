@@ -14,17 +14,17 @@
 #include <QToolBar>
 #include <QTreeView>
 
-#include "FileStyles.h"
-#include "HelpWindow.h"
+#include "app/desktop/HelpWindow.h"
+#include "uibase/FileStyles.h"
 #include <QTextBrowser>
 #include <QFile>
-#include "LogDisplay.h"
-#include "MainForm.h"
-#include "QuibaListView.h"
-#include "Options.h"
+#include "app/list/QuibaListView.h"
+#include "app/window/LogDisplay.h"
+#include "app/window/MainForm.h"
+#include "uibase/Options.h"
+#include "uibase/SettingsLocation.h"
 #include "QtPrinters.h"
 #include "ScriptedPrompts.h"
-#include "SettingsLocation.h"
 
 using namespace quiba::app;
 using quiba::app::test::ScriptedPrompts;

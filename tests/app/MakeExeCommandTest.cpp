@@ -17,12 +17,12 @@
 #include <map>
 #include <sys/stat.h>
 
+#include "write/VUDEvu.h"
 #include "ArchiveCommandFixture.h"
 #include "ManagerPath.h"
 #include "SfxBuilder.h"
 #include "SfxSettingsBlock.h"
 #include "ZipExeDialog.h"
-#include "write/VUDEvu.h"
 
 using namespace quiba::app;
 using namespace quiba::app::test;

@@ -11,16 +11,16 @@
 #include <QMenu>
 #include <QTemporaryDir>
 
-#include "AddForm.h"
-#include "ArchiveListModel.h"
-#include "FileStyles.h"
-#include "LegacyNamedArchive.h"
-#include "MainForm.h"
-#include "Options.h"
-#include "ScriptedPrompts.h"
-#include "SettingsLocation.h"
-#include "TestSupport.h"
+#include "app/list/ArchiveListModel.h"
+#include "app/window/MainForm.h"
+#include "dialogs/AddForm.h"
+#include "uibase/FileStyles.h"
+#include "uibase/Options.h"
+#include "uibase/SettingsLocation.h"
 #include "write/VUDEvu.h"
+#include "LegacyNamedArchive.h"
+#include "ScriptedPrompts.h"
+#include "TestSupport.h"
 
 using namespace quiba::app;
 using quiba::app::test::ScriptedPrompts;

@@ -19,10 +19,10 @@
 #include <algorithm>
 #include <iostream>
 
-#include "AddForm.h"
+#include "dialogs/AddForm.h"
+#include "dialogs/CommentEditor.h"
+#include "dialogs/ExtractDialog.h"
 #include "ArchiveCommandFixture.h"
-#include "CommentEditor.h"
-#include "ExtractDialog.h"
 
 using namespace quiba::app;
 using namespace quiba::app::test;

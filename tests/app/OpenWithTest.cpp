@@ -12,12 +12,12 @@
 #include <QMenu>
 #include <QTest>
 
+#include "app/desktop/DesktopApplications.h"
+#include "app/desktop/OpenWithDialog.h"
+#include "app/desktop/OpenWithWatcher.h"
+#include "app/window/WindowExtras.h"
+#include "dialogs/InvalidPwdDlg.h"
 #include "ArchiveCommandFixture.h"
-#include "DesktopApplications.h"
-#include "InvalidPwdDlg.h"
-#include "OpenWithDialog.h"
-#include "OpenWithWatcher.h"
-#include "WindowExtras.h"
 
 using namespace quiba::app;
 using namespace quiba::app::test;

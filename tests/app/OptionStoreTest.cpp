@@ -5,11 +5,11 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
-#include "FileStyles.h"
+#include "app/settings/FormPlacement.h"
+#include "uibase/FileStyles.h"
+#include "uibase/Options.h"
+#include "uibase/SettingsLocation.h"
 #include "QtPrinters.h"
-#include "FormPlacement.h"
-#include "Options.h"
-#include "SettingsLocation.h"
 
 using namespace quiba::app;
 

@@ -25,17 +25,17 @@
 #include <algorithm>
 #include <thread>
 
-#include "ColorButton.h"
-#include "EditItems.h"
-#include "FileStyles.h"
-#include "ListExtendedStyles.h"
-#include "MainForm.h"
-#include "Options.h"
-#include "OptionsForm.h"
-#include "QuibaListView.h"
-#include "ScriptedPrompts.h"
-#include "SettingsLocation.h"
+#include "app/list/ListExtendedStyles.h"
+#include "app/list/QuibaListView.h"
+#include "app/window/MainForm.h"
+#include "dialogs/ColorButton.h"
+#include "dialogs/EditItems.h"
+#include "dialogs/OptionsForm.h"
+#include "uibase/FileStyles.h"
+#include "uibase/Options.h"
+#include "uibase/SettingsLocation.h"
 #include "write/VUDEvu.h"
+#include "ScriptedPrompts.h"
 
 using namespace quiba::app;
 using namespace quiba::app::test;

@@ -5,11 +5,11 @@
 #include <QLabel>
 #include <QRegularExpression>
 
-#include "ArchiveCommandFixture.h"
-#include "RunProgress.h"
-#include "SizeFormat.h"
-#include "WindowExtras.h"
+#include "app/window/RunProgress.h"
+#include "app/window/WindowExtras.h"
+#include "uibase/SizeFormat.h"
 #include "write/VUDEvu.h"
+#include "ArchiveCommandFixture.h"
 
 using namespace quiba::app;
 using namespace quiba::app::test;

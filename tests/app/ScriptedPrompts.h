@@ -9,7 +9,7 @@
 #include <deque>
 #include <functional>
 
-#include "Prompts.h"
+#include "uibase/Prompts.h"
 
 namespace quiba::app::test {
 

@@ -7,7 +7,7 @@
 #include <QStandardItemModel>
 #include <functional>
 
-#include "SelectedRowCount.h"
+#include "app/list/SelectedRowCount.h"
 
 using namespace quiba::app;
 

@@ -16,22 +16,22 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "AboutForm.h"
-#include "BrowseFolderDlg.h"
-#include "CommentEditor.h"
-#include "DragDrop.h"
-#include "EditItems.h"
-#include "EnterPwd.h"
-#include "ExtractDialog.h"
-#include "IncompleteZipDlg.h"
-#include "InfoForm.h"
-#include "InvalidPwdDlg.h"
-#include "Options.h"
+#include "dialogs/AboutForm.h"
+#include "dialogs/BrowseFolderDlg.h"
+#include "dialogs/CommentEditor.h"
+#include "dialogs/DragDrop.h"
+#include "dialogs/EditItems.h"
+#include "dialogs/EnterPwd.h"
+#include "dialogs/ExtractDialog.h"
+#include "dialogs/IncompleteZipDlg.h"
+#include "dialogs/InfoForm.h"
+#include "dialogs/InvalidPwdDlg.h"
+#include "dialogs/TipOfDay.h"
+#include "read/VOZEvOvo.h"
+#include "uibase/Options.h"
+#include "uibase/SettingsLocation.h"
 #include "QtPrinters.h"
 #include "ScriptedPrompts.h"
-#include "SettingsLocation.h"
-#include "TipOfDay.h"
-#include "read/VOZEvOvo.h"
 
 using namespace quiba::app;
 using quiba::app::test::ScriptedPrompts;

@@ -9,13 +9,13 @@
 
 #include <QLocale>
 
-#include "EditorScheme.h"
-#include "FormFileLexer.h"
-#include "HighlighterTable.h"
+#include "dialogs/editor/EditorScheme.h"
+#include "dialogs/editor/FormFileLexer.h"
+#include "dialogs/editor/HighlighterTable.h"
+#include "dialogs/editor/TextCase.h"
+#include "dialogs/editor/TextFileFormat.h"
+#include "dialogs/editor/TextSearch.h"
 #include "QtPrinters.h"
-#include "TextCase.h"
-#include "TextFileFormat.h"
-#include "TextSearch.h"
 
 using namespace quiba::app;
 

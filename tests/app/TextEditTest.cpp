@@ -25,13 +25,13 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 
-#include "Options.h"
+#include "dialogs/editor/SearchBoxes.h"
+#include "dialogs/editor/TextEdit.h"
+#include "uibase/Options.h"
+#include "uibase/SettingsLocation.h"
 #include "QtPrinters.h"
 #include "ScriptedPrompts.h"
-#include "SearchBoxes.h"
-#include "SettingsLocation.h"
 #include "TestSupport.h"
-#include "TextEdit.h"
 
 using namespace quiba::app;
 using quiba::app::test::ScriptedPrompts;

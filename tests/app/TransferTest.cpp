@@ -16,11 +16,11 @@
 #include <QUrl>
 #include <map>
 
+#include "app/list/QuibaListView.h"
+#include "app/transfer/DragOutMimeData.h"
+#include "app/transfer/TransferMime.h"
+#include "dialogs/DragDrop.h"
 #include "ArchiveCommandFixture.h"
-#include "DragDrop.h"
-#include "DragOutMimeData.h"
-#include "QuibaListView.h"
-#include "TransferMime.h"
 
 using namespace quiba::app;
 using namespace quiba::app::test;

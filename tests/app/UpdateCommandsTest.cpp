@@ -35,21 +35,21 @@
 #include <QUrl>
 #include <utime.h>
 
-#include "AddForm.h"
-#include "ArchiveListModel.h"
-#include "BeepRule.h"
-#include "CommentEditor.h"
-#include "EnterPwd.h"
-#include "FileStyles.h"
-#include "IncompleteZipDlg.h"
-#include "LogDisplay.h"
-#include "MainForm.h"
-#include "Options.h"
+#include "app/glue/BeepRule.h"
+#include "app/list/ArchiveListModel.h"
+#include "app/window/LogDisplay.h"
+#include "app/window/MainForm.h"
+#include "dialogs/AddForm.h"
+#include "dialogs/CommentEditor.h"
+#include "dialogs/EnterPwd.h"
+#include "dialogs/IncompleteZipDlg.h"
+#include "uibase/FileStyles.h"
+#include "uibase/Options.h"
+#include "uibase/SettingsLocation.h"
+#include "write/VUDEvu.h"
 #include "QtPrinters.h"
 #include "ScriptedPrompts.h"
-#include "SettingsLocation.h"
 #include "TestSupport.h"
-#include "write/VUDEvu.h"
 
 using namespace quiba::app;
 using quiba::app::test::ScriptedPrompts;

@@ -9,10 +9,10 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "ArchiveCommandFixture.h"
-#include "OptionsForm.h"
-#include "VirusScan.h"
+#include "app/desktop/VirusScan.h"
+#include "dialogs/OptionsForm.h"
 #include "write/VUDEvu.h"
+#include "ArchiveCommandFixture.h"
 
 using namespace quiba::app;
 using namespace quiba::app::test;

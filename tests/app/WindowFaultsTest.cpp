@@ -29,12 +29,12 @@
 #include <QFileSystemModel>
 #include <sys/stat.h>
 
-#include "AddForm.h"
-#include "ArchiveCommandFixture.h"
-#include "ExtractDialog.h"
-#include "HelpWindow.h"
-#include "QuibaListView.h"
+#include "app/desktop/HelpWindow.h"
+#include "app/list/QuibaListView.h"
+#include "dialogs/AddForm.h"
+#include "dialogs/ExtractDialog.h"
 #include "write/VUDEvu.h"
+#include "ArchiveCommandFixture.h"
 
 namespace quiba::app::test {
 namespace {

@@ -13,7 +13,6 @@
 
 #include "TestSupport.h"
 #include "format/EndCentral.h"
-#include "format/Zip64Extra.h"
 #include "format/ZipHeaderInfo.h"
 #include "platform/FileStream.h"
 

@@ -14,7 +14,6 @@
 #include "format/EndCentral.h"
 #include "format/ExtraFields.h"
 #include "format/Zip64End.h"
-#include "format/Zip64Extra.h"
 #include "format/ZipHeaderInfo.h"
 #include "format/ZipRecords.h"
 #include "platform/FileStream.h"
