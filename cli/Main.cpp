@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CliSession.h"
+#include "OtherFormatCommands.h"
 
 using namespace quiba::cli;
 
@@ -24,6 +25,11 @@ const char* const kMainHelp =
     "  comment  show or set the archive comment or an entry comment\n"
     "  repair   copy the sound entries of a damaged archive into a new file\n"
     "  sfx      make a self-extracting program from an archive\n"
+    "  convert  write a tar, 7z, rar, iso, cpio ... archive's entries into a new zip\n"
+    "\n"
+    "list, test and extract also read tar (with gzip, bzip2, xz, zstd, lz4, lzip or\n"
+    "compress), 7z, rar, iso9660, cpio, ar and deb, cab, lha and xar archives and lone\n"
+    "compressed files, recognised by their content.\n"
     "\n"
     "quiba-cli COMMAND --help describes a command and its options;\n"
     "quiba-cli --version (or -V) prints the version.\n"
@@ -51,7 +57,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"list", CommandList},       {"test", CommandTest},     {"extract", CommandExtract},
     {"add", CommandAdd},         {"remove", CommandRemove}, {"comment", CommandComment},
-    {"repair", CommandRepair},   {"sfx", CommandSfx},
+    {"repair", CommandRepair},   {"sfx", CommandSfx},       {"convert", CommandConvert},
 };
 
 }  // namespace

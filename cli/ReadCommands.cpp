@@ -5,6 +5,9 @@
 #include <filesystem>
 
 #include "CliSession.h"
+#include "OtherFormatCommands.h"
+#include "OverwriteQuestion.h"
+#include "ListColumns.h"
 #include "base/DosDateTime.h"
 #include "base/Exception.h"
 #include "io/Wildcard.h"
@@ -146,30 +149,6 @@ bool AllPatternsMatch(Session& session, const std::vector<std::string>& patterns
     return all;
 }
 
-std::string AttributeText(uint32_t attributes)
-{
-    std::string text = "-----";
-    if (attributes & platform::faDirectory)
-        text[0] = 'd';
-    if (attributes & platform::faArchive)
-        text[1] = 'a';
-    if (attributes & platform::faReadOnly)
-        text[2] = 'r';
-    if (attributes & platform::faHidden)
-        text[3] = 'h';
-    if (attributes & platform::faSysFile)
-        text[4] = 's';
-    return text;
-}
-
-// Space saved, in percent of the original size (negative when the entry grew).
-int Ratio(uint64_t size, uint64_t packed)
-{
-    if (size == 0)
-        return 0;
-    return static_cast<int>(100 - static_cast<int64_t>((packed * 100 + size / 2) / size));
-}
-
 // The overall compression ratio as "N to 1" (uncompressed to packed), one decimal.
 std::string ExpansionText(uint64_t size, uint64_t packed)
 {
@@ -255,6 +234,8 @@ int CommandList(int argc, char** argv)
     ApplyNameEncoding(session, nameEncoding);
     session.OpenArchive(args[0], true);
     const std::vector<std::string> patterns(args.begin() + 1, args.end());
+    if (IsOtherFormat(args[0]))
+        return ListOther(session, patterns, sort, verbose);
     return RunGuarded(session, true, [&] {
         TVUDEvu& zip = session.Engine;
         zip.SortMode = sort;
@@ -344,6 +325,8 @@ int CommandTest(int argc, char** argv)
     session.OpenArchive(args[0], true);
     const std::vector<std::string> patterns(args.begin() + 1, args.end());
     session.SetRawNames(options.rawNames);
+    if (IsOtherFormat(args[0]))
+        return TestOther(session, patterns);
     return RunGuarded(session, true, [&] {
         TVUDEvu& zip = session.Engine;
         session.ConnectReadEvents();
@@ -475,6 +458,8 @@ int CommandExtract(int argc, char** argv)
         session.Error(dest, "cannot make the destination folder");
         return kExitSomeFailed;
     }
+    if (IsOtherFormat(args[0]))
+        return ExtractOther(session, patterns, {dest, mode, junk, root, keepSpecialBits, spaceCheck});
 
     session.SetRawNames(options.rawNames);
     return RunGuarded(session, true, [&] {
@@ -503,23 +488,9 @@ int CommandExtract(int argc, char** argv)
                 anyway = true;
             };
 
-        bool all = false;
-        bool none = false;
+        OverwriteQuestion question;
         zip.OnPromptForOverwrite = [&](TVOZEvOvo&, bool& overwriteIt, int index, std::string&) {
-            overwriteIt = false;
-            if (none || !Terminal::CanAsk())
-                return;
-            if (all) {
-                overwriteIt = true;
-                return;
-            }
-            session.ClearProgress();
-            std::string answer;
-            Terminal::Ask("Replace " + session.Shown(zip.EntryFullName(index)) + "? [y]es, [n]o, [A]ll, [N]one: ",
-                          answer, false);
-            all = answer == "A";
-            none = answer == "N";
-            overwriteIt = all || answer == "y" || answer == "Y" || answer == "yes";
+            overwriteIt = question.Ask(session, session.Shown(zip.EntryFullName(index)));
         };
         std::string current;
         zip.OnStartUnZip = [&](TVOZEvOvo&, int index, std::string&, bool&) {

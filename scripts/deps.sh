@@ -13,6 +13,8 @@ PACKAGES=(
   xdg-utils desktop-file-utils shared-mime-info
   dpkg-dev appstream
   zip unzip p7zip-full libarchive-tools python3
+  libarchive-dev
+  tar gzip bzip2 xz-utils zstd lz4 lzip ncompress cpio binutils gcab
   zlib1g-dev libdeflate-dev
   # the engine's field libraries; their static archives (.a) also go into the
   # self-extractor, which must need nothing but the C library where it runs

@@ -18,6 +18,9 @@ bool TryUtf8ToCp437(std::string_view utf8, std::string& cp437);
 // Converts to CP437 and back, replacing what CP437 cannot hold by replacement.
 std::string OemRoundTrip(std::string_view utf8, char replacement = '?');
 
+// Appends the UTF-8 form of one code point.
+void AppendUtf8(std::string& out, char32_t cp);
+
 bool IsAscii(std::string_view text);
 bool IsValidUtf8(std::string_view text);
 

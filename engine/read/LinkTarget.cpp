@@ -63,11 +63,13 @@ bool LinkStaysInside(const std::string& destDir, const std::string& linkPath, st
     if (!Inside(root, resolved))
         return false;
     // Links already on the way (in the destination, or made earlier in this run) are
-    // followed as the system would follow them.
+    // followed as the system would follow them: also those in the link's own folder, so
+    // the path is resolved before its ".." are worked out ("a" -> "." makes "a/.." the
+    // destination's parent, not the destination).
     const fs::path realRoot = fs::weakly_canonical(root, error);
     if (error)
         return false;
-    const fs::path realResolved = fs::weakly_canonical(resolved, error);
+    const fs::path realResolved = fs::weakly_canonical(link.parent_path() / fs::path(std::string(target)), error);
     return !error && Inside(realRoot, realResolved);
 }
 

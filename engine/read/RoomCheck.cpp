@@ -32,21 +32,31 @@ std::string NotEnoughRoomText(uint64_t needed, uint64_t free, const std::string&
            folder + ".";
 }
 
-void CheckRoomForExtraction(TVOZEvOvo& owner, uint64_t needed)
+void CheckRoom(platform::TVolumeProvider& volumes, std::string folder, uint64_t needed,
+               const TNotEnoughRoomHandler& notEnoughRoom)
 {
-    std::string folder = owner.DestDir();
     if (folder.empty()) {
         std::error_code ec;
         folder = std::filesystem::current_path(ec).string();
     }
-    const auto free = owner.VolumeProvider().FreeSpace(platform::FromNativePath(folder));
+    const auto free = volumes.FreeSpace(platform::FromNativePath(folder));
     if (!free || needed <= *free)
         return;
     bool extractAnyway = false;
-    if (owner.OnNotEnoughRoom)
-        owner.OnNotEnoughRoom(owner, needed, *free, folder, extractAnyway);
+    if (notEnoughRoom)
+        notEnoughRoom(needed, *free, folder, extractAnyway);
     if (!extractAnyway)
         throw ENotEnoughRoom(NotEnoughRoomText(needed, *free, folder));
+}
+
+void CheckRoomForExtraction(TVOZEvOvo& owner, uint64_t needed)
+{
+    TNotEnoughRoomHandler handler;
+    if (owner.OnNotEnoughRoom)
+        handler = [&owner](uint64_t need, uint64_t free, const std::string& folder, bool& anyway) {
+            owner.OnNotEnoughRoom(owner, need, free, folder, anyway);
+        };
+    CheckRoom(owner.VolumeProvider(), owner.DestDir(), needed, handler);
 }
 
 }  // namespace quiba

@@ -57,4 +57,19 @@ TEST(LinkTarget, ExistingLinksOnTheWayAreFollowed)
     EXPECT_TRUE(LinkStaysInside(dest + "/", dest + "/l", "file"));
 }
 
+TEST(LinkTarget, LinksInTheLinksOwnFolderAreFollowedBeforeClimbing)
+{
+    TempDir dir;
+    const std::string dest = dir / "dest";
+    std::filesystem::create_directories(dest + "/sub");
+    // "a" is the destination itself: "a/b" -> ".." would be the destination's parent.
+    std::filesystem::create_directory_symlink(".", dest + "/a");
+    EXPECT_FALSE(LinkStaysInside(dest, dest + "/a/b", ".."));
+    EXPECT_TRUE(LinkStaysInside(dest, dest + "/a/b", "sub"));
+    // "s" leads into "sub": from there ".." is the destination again.
+    std::filesystem::create_directory_symlink("sub", dest + "/s");
+    EXPECT_TRUE(LinkStaysInside(dest, dest + "/s/b", ".."));
+    EXPECT_FALSE(LinkStaysInside(dest, dest + "/s/b", "../.."));
+}
+
 }  // namespace

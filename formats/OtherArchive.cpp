@@ -1,0 +1,252 @@
+#include "OtherArchive.h"
+
+#include <filesystem>
+
+#include "ArchiveReader.h"
+#include "ArchiveVolumes.h"
+#include "EntryHeader.h"
+#include "FormatErrors.h"
+#include "OtherExtraction.h"
+#include "base/ZipExceptions.h"
+#include "platform/NativePath.h"
+#include "platform/UnixMetadata.h"
+#include "read/RoomCheck.h"
+
+namespace quiba::formats {
+
+namespace fs = std::filesystem;
+
+bool IsSelected(const std::vector<bool>& selected, size_t index)
+{
+    return selected.empty() || (index < selected.size() && selected[index]);
+}
+
+TOtherArchive::TOtherArchive(platform::TVolumeProvider& volumes) : volumeProvider_(volumes) {}
+
+TOtherArchive::~TOtherArchive() = default;
+
+bool TOtherArchive::Recognises(const std::string& path)
+{
+    try {
+        const TArchiveReader reader(ArchiveVolumes(path));
+        return !reader.IsZip();
+    } catch (const EArchiveUnreadable&) {
+        return false;
+    }
+}
+
+std::unique_ptr<TArchiveReader> TOtherArchive::Reopen() const
+{
+    return std::make_unique<TArchiveReader>(volumes_, Password);
+}
+
+void TOtherArchive::Open(const std::string& path)
+{
+    path_ = path;
+    volumes_ = ArchiveVolumes(path);
+    entries_.clear();
+    damage_.clear();
+    archiveBytes_ = 0;
+    for (const std::string& volume : volumes_) {
+        std::error_code ec;
+        const auto size = fs::file_size(volume, ec);
+        if (!ec)
+            archiveBytes_ += size;
+    }
+    ReadListing();
+}
+
+void TOtherArchive::ReadListing()
+{
+    cancel_ = false;
+    auto reader = Reopen();
+    if (reader->IsZip())
+        throw EArchiveUnreadable("a zip archive, read by Quiba's own engine");
+    label_ = reader->FormatLabel();
+    encryption_ = reader->EncryptionName();
+    for (;;) {
+        CheckCancel();
+        const auto header = reader->Next();
+        if (header == TArchiveReader::THeader::End)
+            return;
+        if (header == TArchiveReader::THeader::Damaged) {
+            damage_ = reader->ErrorText();
+            return;
+        }
+        TOtherEntry entry = EntryFromHeader(reader->Entry());
+        if (reader->IsLoneCompressedFile()) {
+            // The one entry's size is known only by decompressing it.
+            entry.Name = LoneEntryName(path_);
+            entry.PackedSize = archiveBytes_;
+            if (const auto file = platform::GetUnixMetadata(platform::FromNativePath(path_), true))
+                entry.Modified = file->Modified;
+            entries_.push_back(entry);
+            const void* data = nullptr;
+            size_t size = 0;
+            int64_t offset = 0;
+            uint64_t total = 0;
+            bool readable = true;
+            while ((readable = reader->ReadBlock(data, size, offset)) && size != 0) {
+                total = static_cast<uint64_t>(offset) + size;
+                CheckCancel();
+            }
+            entries_.back().Size = total;
+            if (!readable)
+                damage_ = reader->ErrorText();
+            return;
+        }
+        entries_.push_back(entry);
+        if (!reader->Skip()) {
+            damage_ = reader->ErrorText();
+            return;
+        }
+    }
+}
+
+void TOtherArchive::CheckCancel()
+{
+    if (ProcessMessages)
+        ProcessMessages();
+    if (cancel_) {
+        cancel_ = false;
+        throw EUserCanceled(kUserAbortedOperation);
+    }
+}
+
+void TOtherArchive::Progress(uint64_t done)
+{
+    if (!OnTotalPercentDone || runTotal_ == 0)
+        return;
+    const int percent = static_cast<int>(std::min<uint64_t>(100, done * 100 / runTotal_));
+    if (percent == lastPercent_)
+        return;
+    lastPercent_ = percent;
+    OnTotalPercentDone(*this, percent);
+}
+
+void TOtherArchive::AddProgress(uint64_t count)
+{
+    progressDone_ += count;
+    Progress(progressDone_);
+}
+
+uint64_t TOtherArchive::SelectedBytes(const std::vector<bool>& selected) const
+{
+    uint64_t total = 0;
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (IsSelected(selected, i) && entries_[i].Type == TOtherEntryType::File)
+            total += entries_[i].Size;
+    return total;
+}
+
+void TOtherArchive::BeginRun(const std::vector<bool>& selected)
+{
+    cancel_ = false;
+    lastPercent_ = -1;
+    progressDone_ = 0;
+    runTotal_ = SelectedBytes(selected);
+}
+
+bool TOtherArchive::TestEntry(TArchiveReader& reader, int index, std::string& failure)
+{
+    const TOtherEntry& entry = entries_[static_cast<size_t>(index)];
+    const void* data = nullptr;
+    size_t size = 0;
+    int64_t offset = 0;
+    for (;;) {
+        if (!reader.ReadBlock(data, size, offset)) {
+            failure = entry.Encrypted ? EncryptedEntryText() : "damaged data: " + reader.ErrorText();
+            return false;
+        }
+        if (size == 0)
+            return true;
+        AddProgress(size);
+        CheckCancel();
+    }
+}
+
+std::string TOtherArchive::EncryptedEntryText() const
+{
+    return "encrypted with " + encryption_ + ", which Quiba cannot decrypt";
+}
+
+std::string TOtherArchive::VisitSelected(const std::vector<bool>& selected,
+                                         const std::function<void(TArchiveReader&, int)>& visit)
+{
+    auto reader = Reopen();
+    for (int index = 0;; ++index) {
+        CheckCancel();
+        const auto header = reader->Next();
+        if (header == TArchiveReader::THeader::End)
+            return {};
+        if (header == TArchiveReader::THeader::Damaged)
+            return reader->ErrorText();
+        if (static_cast<size_t>(index) >= entries_.size())
+            return "the archive holds other entries on a second reading";
+        if (!IsSelected(selected, static_cast<size_t>(index))) {
+            if (!reader->Skip())
+                return reader->ErrorText();
+            continue;
+        }
+        if (OnStartEntry)
+            OnStartEntry(*this, index);
+        visit(*reader, index);
+    }
+}
+
+int TOtherArchive::Test(const std::vector<bool>& selected)
+{
+    BeginRun(selected);
+    int failed = 0;
+    const std::string damage = VisitSelected(selected, [&](TArchiveReader& reader, int index) {
+        std::string failure;
+        const bool good = TestEntry(reader, index, failure);
+        if (!good)
+            ++failed;
+        if (OnTestVerdict)
+            OnTestVerdict(*this, index, good, failure);
+    });
+    if (!damage.empty())
+        throw EArchiveDamaged(damage);
+    Progress(runTotal_);
+    return failed;
+}
+
+void TOtherArchive::CheckExpansion(uint64_t needed)
+{
+    if (needed < kExpansionWarningSize || needed / kSuspiciousExpansion <= archiveBytes_)
+        return;
+    bool goOn = true;
+    if (OnHighExpansion)
+        OnHighExpansion(*this, needed, archiveBytes_, goOn);
+    if (!goOn)
+        throw EUserCanceled(kUserAbortedOperation);
+}
+
+int TOtherArchive::Extract(const std::vector<bool>& selected)
+{
+    BeginRun(selected);
+    CheckExpansion(runTotal_);
+    TNotEnoughRoomHandler notEnoughRoom;
+    if (OnNotEnoughRoom)
+        notEnoughRoom = [this](uint64_t needed, uint64_t free, const std::string& folder, bool& anyway) {
+            OnNotEnoughRoom(*this, needed, free, folder, anyway);
+        };
+    CheckRoom(volumeProvider_, Settings.DestDir, runTotal_, notEnoughRoom);
+    TOtherExtraction run(*this);
+    int written = 0;
+    const std::string damage = VisitSelected(selected, [&](TArchiveReader& reader, int index) {
+        if (!run.Extract(reader, index))
+            return;
+        ++written;
+        if (OnEndEntry)
+            OnEndEntry(*this, index);
+    });
+    written += run.Finish();
+    if (!damage.empty())
+        throw EArchiveDamaged(damage);
+    Progress(runTotal_);
+    return written;
+}
+
+}  // namespace quiba::formats
