@@ -6,11 +6,9 @@
 #include "ArchiveVolumes.h"
 #include "EntryHeader.h"
 #include "FormatErrors.h"
-#include "OtherExtraction.h"
 #include "base/ZipExceptions.h"
 #include "platform/NativePath.h"
 #include "platform/UnixMetadata.h"
-#include "read/RoomCheck.h"
 
 namespace quiba::formats {
 
@@ -221,32 +219,6 @@ void TOtherArchive::CheckExpansion(uint64_t needed)
         OnHighExpansion(*this, needed, archiveBytes_, goOn);
     if (!goOn)
         throw EUserCanceled(kUserAbortedOperation);
-}
-
-int TOtherArchive::Extract(const std::vector<bool>& selected)
-{
-    BeginRun(selected);
-    CheckExpansion(runTotal_);
-    TNotEnoughRoomHandler notEnoughRoom;
-    if (OnNotEnoughRoom)
-        notEnoughRoom = [this](uint64_t needed, uint64_t free, const std::string& folder, bool& anyway) {
-            OnNotEnoughRoom(*this, needed, free, folder, anyway);
-        };
-    CheckRoom(volumeProvider_, Settings.DestDir, runTotal_, notEnoughRoom);
-    TOtherExtraction run(*this);
-    int written = 0;
-    const std::string damage = VisitSelected(selected, [&](TArchiveReader& reader, int index) {
-        if (!run.Extract(reader, index))
-            return;
-        ++written;
-        if (OnEndEntry)
-            OnEndEntry(*this, index);
-    });
-    written += run.Finish();
-    if (!damage.empty())
-        throw EArchiveDamaged(damage);
-    Progress(runTotal_);
-    return written;
 }
 
 }  // namespace quiba::formats

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "ArchiveReader.h"
+#include "FormatErrors.h"
 #include "OtherArchive.h"
 #include "base/DosDateTime.h"
 #include "base/ZipExceptions.h"
@@ -13,6 +14,7 @@
 #include "platform/UnixMetadata.h"
 #include "read/ExtractTarget.h"
 #include "read/LinkTarget.h"
+#include "read/RoomCheck.h"
 
 namespace quiba::formats {
 
@@ -398,6 +400,34 @@ int TOtherExtraction::Finish()
         ApplyMetadata(owner_.Entries()[static_cast<size_t>(folder.index)], folder.target);
     folders_.clear();
     return made;
+}
+
+// The archive's extraction is defined beside the run it drives, so that the archive does
+// not include the run that reaches into it.
+int TOtherArchive::Extract(const std::vector<bool>& selected)
+{
+    BeginRun(selected);
+    CheckExpansion(runTotal_);
+    TNotEnoughRoomHandler notEnoughRoom;
+    if (OnNotEnoughRoom)
+        notEnoughRoom = [this](uint64_t needed, uint64_t free, const std::string& folder, bool& anyway) {
+            OnNotEnoughRoom(*this, needed, free, folder, anyway);
+        };
+    CheckRoom(volumeProvider_, Settings.DestDir, runTotal_, notEnoughRoom);
+    TOtherExtraction run(*this);
+    int written = 0;
+    const std::string damage = VisitSelected(selected, [&](TArchiveReader& reader, int index) {
+        if (!run.Extract(reader, index))
+            return;
+        ++written;
+        if (OnEndEntry)
+            OnEndEntry(*this, index);
+    });
+    written += run.Finish();
+    if (!damage.empty())
+        throw EArchiveDamaged(damage);
+    Progress(runTotal_);
+    return written;
 }
 
 }  // namespace quiba::formats
