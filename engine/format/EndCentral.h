@@ -53,7 +53,7 @@ public:
     uint64_t ClassicTotalEntries = 0;
     uint64_t ClassicCentralSize = 0;
     uint64_t ClassicCentralOffset = 0;
-    int64_t Zip64Position = 0;
+
 
 private:
     std::optional<std::string> comment_;

@@ -20,6 +20,8 @@ struct TEndRecordValues {
     uint64_t TotalEntries = 0;
     uint64_t CentralSize = 0;
     uint64_t CentralOffset = 0;
+    // Where the Zip64 end record was found (0: none).
+    int64_t Zip64Position = 0;
 };
 
 inline constexpr uint32_t kZip64EndSignature = 0x06064B50;      // "PK" 06 06
