@@ -1,6 +1,7 @@
 #include "OtherArchive.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "ArchiveReader.h"
 #include "ArchiveVolumes.h"
@@ -23,8 +24,28 @@ TOtherArchive::TOtherArchive(platform::TVolumeProvider& volumes) : volumeProvide
 
 TOtherArchive::~TOtherArchive() = default;
 
+namespace {
+
+// A file that starts with a zip record (a local header, an empty archive's end record,
+// or the marker of a split set) is a zip whatever else libarchive may take it for: a
+// damaged zip must reach our engine, which reports its damage, never a reader that
+// bids on it as some other format and finds nothing wrong.
+bool StartsAsZip(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char head[4] = {};
+    if (!in.read(head, sizeof head))
+        return false;
+    return head[0] == 'P' && head[1] == 'K' &&
+           ((head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6) || (head[2] == 7 && head[3] == 8));
+}
+
+}  // namespace
+
 bool TOtherArchive::Recognises(const std::string& path)
 {
+    if (StartsAsZip(path))
+        return false;
     try {
         const TArchiveReader reader(ArchiveVolumes(path));
         return !reader.IsZip();
